@@ -1,0 +1,35 @@
+#!/usr/bin/env bats
+# The program never reads standard input.
+
+load common
+
+@test "standard input closed, empty or at its end changes nothing" {
+    local -a cases=("closed" "empty file" "/dev/null")
+    for mode in "${cases[@]}"; do
+        status=0
+        case "$mode" in
+            closed) "$EXCHANGE_DEMO" <&- >out 2>err || status=$? ;;
+            "empty file") "$EXCHANGE_DEMO" <empty >out 2>err || status=$? ;;
+            *) "$EXCHANGE_DEMO" </dev/null >out 2>err || status=$? ;;
+        esac
+        echo "stdin: $mode"
+        assert_status 0 "$status"
+        assert_same_bytes expected out
+        assert_same_bytes empty err
+    done
+}
+
+@test "data waiting on standard input is left unread" {
+    # Both commands share one open file: whatever the program consumed
+    # would be missing from what cat finds after it.
+    printf 'first line\nsecond line\n' >input
+    status=0
+    {
+        "$EXCHANGE_DEMO" >out 2>err || status=$?
+        cat >rest
+    } <input
+    assert_status 0 "$status"
+    assert_same_bytes expected out
+    assert_same_bytes empty err
+    assert_same_bytes input rest
+}

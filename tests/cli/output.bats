@@ -1,0 +1,88 @@
+#!/usr/bin/env bats
+# What the program writes, and that nothing else leaves it.
+
+load common
+
+@test "writes the two lines, exactly 8 bytes, and nothing on stderr" {
+    status=0
+    "$EXCHANGE_DEMO" >out 2>err || status=$?
+    assert_status 0 "$status"
+    assert_same_bytes expected out
+    assert_same_bytes empty err
+}
+
+@test "any command line is ignored" {
+    local -a cases=(
+        ""
+        "one two three"
+        "--help"
+        "-h --version -- -"
+        $'\xff\xfe not utf-8 \x80'
+        "*"
+    )
+    for args in "${cases[@]}"; do
+        local -a argv=()
+        # An empty entry stands for no arguments at all.
+        [[ -n "$args" ]] && read -r -a argv <<<"$args"
+        status=0
+        "$EXCHANGE_DEMO" "${argv[@]}" >out 2>err || status=$?
+        echo "arguments: $args"
+        assert_status 0 "$status"
+        assert_same_bytes expected out
+        assert_same_bytes empty err
+    done
+}
+
+@test "an empty or odd environment changes nothing" {
+    local -a cases=(
+        "env -i"
+        "env -i LANG=tr_TR.UTF-8 LC_ALL=de_DE.UTF-8"
+        "env POSIXLY_CORRECT=1 COLUMNS=1"
+    )
+    for runner in "${cases[@]}"; do
+        status=0
+        $runner "$EXCHANGE_DEMO" >out 2>err || status=$?
+        echo "runner: $runner"
+        assert_status 0 "$status"
+        assert_same_bytes expected out
+        assert_same_bytes empty err
+    done
+}
+
+@test "each line is flushed in a write of its own" {
+    if ! strace -o /dev/null true 2>/dev/null; then
+        skip "strace cannot trace here"
+    fi
+    status=0
+    strace -qq -e trace=write -e signal=none -o trace "$EXCHANGE_DEMO" >out 2>err || status=$?
+    assert_status 0 "$status"
+    assert_same_bytes expected out
+    # strace pads the result to a column; fold that away.
+    grep '^write(1,' trace | sed -E 's/\) +=/) =/' >writes || true
+    printf '%s\n' 'write(1, "3 4\n", 4) = 4' 'write(1, "4 3\n", 4) = 4' >expected_writes
+    assert_same_bytes expected_writes writes
+}
+
+@test "the first line is out before the exchange runs, the second after" {
+    # Stop the program in the exchange routine and look at what its output
+    # file already holds. A regular file takes each write at once, so what
+    # is there at the breakpoint is exactly what had been flushed.
+    if ! gdb --version >/dev/null 2>&1; then
+        skip "gdb is not available"
+    fi
+    status=0
+    gdb -nx -batch -q \
+        -ex 'break exchange_values' \
+        -ex 'run >out 2>err' \
+        -ex 'shell cp out at_break' \
+        -ex 'continue' \
+        "$EXCHANGE_DEMO" >gdb.log 2>&1 || status=$?
+    cat gdb.log
+    assert_status 0 "$status"
+    grep -q 'Breakpoint 1, ' gdb.log
+    grep -q 'exited normally' gdb.log
+    printf '3 4\n' >first_line
+    assert_same_bytes first_line at_break
+    assert_same_bytes expected out
+    assert_same_bytes empty err
+}
