@@ -53,6 +53,8 @@ load common
     if ! strace -o /dev/null true 2>/dev/null; then
         skip "strace cannot trace here"
     fi
+    # LeakSanitizer, in instrumented builds, cannot run under a tracer.
+    export ASAN_OPTIONS=detect_leaks=0
     status=0
     strace -qq -e trace=write -e signal=none -o trace "$EXCHANGE_DEMO" >out 2>err || status=$?
     assert_status 0 "$status"
@@ -70,6 +72,7 @@ load common
     if ! gdb --version >/dev/null 2>&1; then
         skip "gdb is not available"
     fi
+    export ASAN_OPTIONS=detect_leaks=0
     status=0
     gdb -nx -batch -q \
         -ex 'break exchange_values' \

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -16,16 +17,16 @@ struct Pair {
     std::int32_t second;
 };
 
-constexpr Pair pairs[] = {
-    {"ordinary", 3, 4},
-    {"zero and positive", 0, 7},
-    {"negatives", -5, -12},
-    {"negative and positive", -1, 1},
-    {"equal", 9, 9},
-    {"extremes", min32, max32},
-    {"extremes reversed", max32, min32},
-    {"min and zero", min32, 0},
-    {"max and minus one", max32, -1},
+constexpr std::array pairs = {
+    Pair{"ordinary", 3, 4},
+    Pair{"zero and positive", 0, 7},
+    Pair{"negatives", -5, -12},
+    Pair{"negative and positive", -1, 1},
+    Pair{"equal", 9, 9},
+    Pair{"extremes", min32, max32},
+    Pair{"extremes reversed", max32, min32},
+    Pair{"min and zero", min32, 0},
+    Pair{"max and minus one", max32, -1},
 };
 
 TEST(ExchangeValues, ExchangesAndASecondExchangeRestores)
@@ -59,7 +60,7 @@ TEST(ExchangeValues, LeavesNeighboursAlone)
 {
     // Writes through the references must land on the two named variables
     // and nowhere beside them.
-    std::int32_t row[] = {11, 3, 4, 22};
+    std::array<std::int32_t, 4> row = {11, 3, 4, 22};
     exchange_values(row[1], row[2]);
     EXPECT_EQ(row[0], 11);
     EXPECT_EQ(row[1], 4);
