@@ -27,3 +27,23 @@ assert_status() {
         return 1
     fi
 }
+
+# A run that did the program's whole job: status 0, the exact 8 bytes in
+# `out`, nothing in `err`.
+assert_clean_run() {
+    assert_status 0 "$1"
+    assert_same_bytes expected out
+    assert_same_bytes empty err
+}
+
+# Tracing tests need ptrace; LeakSanitizer, in instrumented builds, cannot
+# run under a tracer.
+require_tracer() {
+    if ! "$1" --version >/dev/null 2>&1; then
+        skip "$1 is not available"
+    fi
+    if [[ "$1" == strace ]] && ! strace -o /dev/null true 2>/dev/null; then
+        skip "strace cannot trace here"
+    fi
+    export ASAN_OPTIONS=detect_leaks=0
+}

@@ -13,9 +13,7 @@ load common
             *) "$EXCHANGE_DEMO" </dev/null >out 2>err || status=$? ;;
         esac
         echo "stdin: $mode"
-        assert_status 0 "$status"
-        assert_same_bytes expected out
-        assert_same_bytes empty err
+        assert_clean_run "$status"
     done
 }
 
@@ -28,8 +26,6 @@ load common
         "$EXCHANGE_DEMO" >out 2>err || status=$?
         cat >rest
     } <input
-    assert_status 0 "$status"
-    assert_same_bytes expected out
-    assert_same_bytes empty err
+    assert_clean_run "$status"
     assert_same_bytes input rest
 }

@@ -6,9 +6,7 @@ load common
 @test "writes the two lines, exactly 8 bytes, and nothing on stderr" {
     status=0
     "$EXCHANGE_DEMO" >out 2>err || status=$?
-    assert_status 0 "$status"
-    assert_same_bytes expected out
-    assert_same_bytes empty err
+    assert_clean_run "$status"
 }
 
 @test "any command line is ignored" {
@@ -27,9 +25,7 @@ load common
         status=0
         "$EXCHANGE_DEMO" "${argv[@]}" >out 2>err || status=$?
         echo "arguments: $args"
-        assert_status 0 "$status"
-        assert_same_bytes expected out
-        assert_same_bytes empty err
+        assert_clean_run "$status"
     done
 }
 
@@ -43,18 +39,12 @@ load common
         status=0
         $runner "$EXCHANGE_DEMO" >out 2>err || status=$?
         echo "runner: $runner"
-        assert_status 0 "$status"
-        assert_same_bytes expected out
-        assert_same_bytes empty err
+        assert_clean_run "$status"
     done
 }
 
 @test "each line is flushed in a write of its own" {
-    if ! strace -o /dev/null true 2>/dev/null; then
-        skip "strace cannot trace here"
-    fi
-    # LeakSanitizer, in instrumented builds, cannot run under a tracer.
-    export ASAN_OPTIONS=detect_leaks=0
+    require_tracer strace
     status=0
     strace -qq -e trace=write -e signal=none -o trace "$EXCHANGE_DEMO" >out 2>err || status=$?
     assert_status 0 "$status"
@@ -69,10 +59,7 @@ load common
     # Stop the program in the exchange routine and look at what its output
     # file already holds. A regular file takes each write at once, so what
     # is there at the breakpoint is exactly what had been flushed.
-    if ! gdb --version >/dev/null 2>&1; then
-        skip "gdb is not available"
-    fi
-    export ASAN_OPTIONS=detect_leaks=0
+    require_tracer gdb
     status=0
     gdb -nx -batch -q \
         -ex 'break exchange_values' \

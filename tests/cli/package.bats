@@ -20,9 +20,7 @@ setup_file() {
 @test "the unpacked program runs and writes the two lines" {
     status=0
     "$BATS_FILE_TMPDIR/root/usr/bin/exchange-demo" >out 2>err || status=$?
-    assert_status 0 "$status"
-    assert_same_bytes expected out
-    assert_same_bytes empty err
+    assert_clean_run "$status"
 }
 
 @test "the manual page ships and renders without warnings" {

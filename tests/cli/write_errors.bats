@@ -26,11 +26,7 @@ load common
 }
 
 @test "both lines are attempted even after the first one fails" {
-    if ! strace -o /dev/null true 2>/dev/null; then
-        skip "strace cannot trace here"
-    fi
-    # LeakSanitizer, in instrumented builds, cannot run under a tracer.
-    export ASAN_OPTIONS=detect_leaks=0
+    require_tracer strace
     status=0
     strace -qq -e trace=write -e signal=none -o trace "$EXCHANGE_DEMO" >/dev/full 2>err || status=$?
     assert_status 1 "$status"

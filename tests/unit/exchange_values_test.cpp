@@ -27,6 +27,10 @@ constexpr std::array pairs = {
     Pair{"extremes reversed", max32, min32},
     Pair{"min and zero", min32, 0},
     Pair{"max and minus one", max32, -1},
+    // Any sum or difference of these overflows.
+    Pair{"max and one", max32, 1},
+    Pair{"both max", max32, max32},
+    Pair{"both min", min32, min32},
 };
 
 TEST(ExchangeValues, ExchangesAndASecondExchangeRestores)
