@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a process can do to write the same 8 bytes: the floor the
  * shipped program is measured against. */
 #include <unistd.h>

@@ -1,15 +1,40 @@
+# SPDX-License-Identifier: MIT
+#
 # Shared by the cli tests: the program under test comes from the build,
 # never from PATH, and every run's streams land in files so bytes can be
-# compared exactly.
+# compared exactly. A cross build's program runs under the emulator that
+# CMake names in EXCHANGE_DEMO_EMULATOR (empty for a native build).
 
 setup() {
-    if [[ -z "${EXCHANGE_DEMO:-}" || ! -x "$EXCHANGE_DEMO" ]]; then
+    if [[ -z "${EXCHANGE_DEMO:-}" || ! -f "$EXCHANGE_DEMO" ]]; then
         echo "EXCHANGE_DEMO must name the built program" >&2
         return 1
     fi
+    read -r -a emulator <<<"${EXCHANGE_DEMO_EMULATOR:-}"
+    # What the emulator itself needs to start, kept when the program's own
+    # environment is emptied.
+    emulator_env=()
+    if [[ "${emulator[0]:-}" == *wine* ]]; then
+        emulator_env=(WINEDEBUG=-all "HOME=$HOME")
+        [[ -n "${WINEPREFIX:-}" ]] && emulator_env+=("WINEPREFIX=$WINEPREFIX")
+    fi
+    # The platform's end of line: Windows' text-mode output writes CR LF.
+    eol=$'\n'
+    [[ "${EXCHANGE_DEMO_LINE_END:-lf}" == crlf ]] && eol=$'\r\n'
+
     cd "$BATS_TEST_TMPDIR" || return 1
-    printf '3 4\n4 3\n' >expected
+    printf '3 4%s4 3%s' "$eol" "$eol" >expected
     : >empty
+}
+
+# Runs the program under test, through the emulator if there is one.
+exchange_demo() {
+    "${emulator[@]}" "$EXCHANGE_DEMO" "$@"
+}
+
+# Writes one line as the program would end it on this platform.
+line() {
+    printf '%s%s' "$1" "$eol"
 }
 
 # The byte-exact comparison, with both sides shown when they differ.
@@ -28,7 +53,7 @@ assert_status() {
     fi
 }
 
-# A run that did the program's whole job: status 0, the exact 8 bytes in
+# A run that did the program's whole job: status 0, the exact two lines in
 # `out`, nothing in `err`.
 assert_clean_run() {
     assert_status 0 "$1"
@@ -36,9 +61,18 @@ assert_clean_run() {
     assert_same_bytes empty err
 }
 
+# For what an emulator stands between: tracers would watch the emulator,
+# and signals and closed streams reach the program through it.
+skip_under_emulator() {
+    if [[ ${#emulator[@]} -gt 0 ]]; then
+        skip "$1 under ${emulator[0]}"
+    fi
+}
+
 # Tracing tests need ptrace; LeakSanitizer, in instrumented builds, cannot
 # run under a tracer.
 require_tracer() {
+    skip_under_emulator "tracing with $1"
     if ! "$1" --version >/dev/null 2>&1; then
         skip "$1 is not available"
     fi

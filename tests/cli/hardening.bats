@@ -1,49 +1,92 @@
 #!/usr/bin/env bats
-# The built program carries the hardening it is linked with. EXCHANGE_DEMO_LINKAGE
-# says whether this build is meant to be a static PIE.
+# SPDX-License-Identifier: MIT
+#
+# The built program carries the hardening it is linked with. ELF programs are
+# read with readelf; EXCHANGE_DEMO_LINKAGE says whether this build is meant
+# to be a static PIE. Windows programs are read with the toolchain's objdump.
 
 load common
 
 setup_file() {
-    readelf --file-header --program-headers --dynamic --wide "$EXCHANGE_DEMO" \
-        >"$BATS_FILE_TMPDIR/elf"
+    case "${EXCHANGE_DEMO_FORMAT:-}" in
+        elf)
+            readelf --file-header --program-headers --dynamic --sections --wide \
+                "$EXCHANGE_DEMO" >"$BATS_FILE_TMPDIR/headers"
+            ;;
+        pe)
+            "$OBJDUMP" -p "$EXCHANGE_DEMO" >"$BATS_FILE_TMPDIR/headers"
+            ;;
+    esac
 }
 
-elf() {
-    cat "$BATS_FILE_TMPDIR/elf"
+headers() {
+    cat "$BATS_FILE_TMPDIR/headers"
 }
 
-@test "position independent" {
-    elf | grep -Eq 'Type: +DYN '
-    elf | grep -Eq 'FLAGS_1\).*\bPIE\b'
+require_format() {
+    if [[ "${EXCHANGE_DEMO_FORMAT:-}" != "$1" ]]; then
+        skip "not an ${1^^} program"
+    fi
 }
 
-@test "full RELRO: a GNU_RELRO segment and immediate binding" {
-    elf | grep -Eq '^ +GNU_RELRO '
-    elf | grep -Eq '\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b'
+@test "ELF: position independent" {
+    require_format elf
+    headers | grep -Eq 'Type: +DYN '
+    headers | grep -Eq 'FLAGS_1\).*\bPIE\b'
 }
 
-@test "the stack is not executable" {
+@test "ELF: full RELRO, a GNU_RELRO segment and immediate binding" {
+    require_format elf
+    headers | grep -Eq '^ +GNU_RELRO '
+    headers | grep -Eq '\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b'
+}
+
+@test "ELF: the stack is not executable" {
+    require_format elf
     local stack
-    stack=$(elf | grep -E '^ +GNU_STACK ')
+    stack=$(headers | grep -E '^ +GNU_STACK ')
     echo "$stack"
     # The flags column closes the line: RW, never RWE.
     [[ "$stack" =~ [[:space:]]RW[[:space:]]+0x[0-9a-f]+$ ]]
 }
 
-@test "linkage matches the build: static has no interpreter and no libraries" {
+@test "ELF: no compiler identification left in .comment" {
+    require_format elf
+    ! headers | grep -q ' \.comment '
+}
+
+@test "ELF: linkage matches the build, static has no interpreter and no libraries" {
+    require_format elf
     echo "expected linkage: $EXCHANGE_DEMO_LINKAGE"
     case "$EXCHANGE_DEMO_LINKAGE" in
         static)
-            ! elf | grep -q 'INTERP'
-            ! elf | grep -q '(NEEDED)'
+            ! headers | grep -q 'INTERP' || return 1
+            ! headers | grep -q '(NEEDED)' || return 1
             ;;
         dynamic)
-            elf | grep -q 'INTERP'
+            headers | grep -q 'INTERP'
             ;;
         *)
             echo "EXCHANGE_DEMO_LINKAGE must be static or dynamic"
             return 1
             ;;
     esac
+}
+
+@test "Windows: only system DLLs are imported" {
+    require_format pe
+    headers | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' >imports
+    cat imports
+    [[ -s imports ]]
+    # The C runtime and the Win32 API, nothing that must ship beside the program.
+    ! grep -Ev '^(kernel32|advapi32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+|user32|ntdll)\.dll$' imports
+}
+
+@test "Windows: address randomisation, high entropy on x86-64, and no-execute data" {
+    require_format pe
+    headers | grep -Eq '^[[:space:]]+DYNAMIC_BASE$'
+    headers | grep -Eq '^[[:space:]]+NX_COMPAT$'
+    if headers | grep -Eq '^Magic[[:space:]]+020b'; then
+        headers | grep -Eq '^[[:space:]]+HIGH_ENTROPY_VA$'
+    fi
 }

@@ -1,4 +1,6 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+#
 # The program never reads standard input.
 
 load common
@@ -8,9 +10,9 @@ load common
     for mode in "${cases[@]}"; do
         status=0
         case "$mode" in
-            closed) "$EXCHANGE_DEMO" <&- >out 2>err || status=$? ;;
-            "empty file") "$EXCHANGE_DEMO" <empty >out 2>err || status=$? ;;
-            *) "$EXCHANGE_DEMO" </dev/null >out 2>err || status=$? ;;
+            closed) exchange_demo <&- >out 2>err || status=$? ;;
+            "empty file") exchange_demo <empty >out 2>err || status=$? ;;
+            *) exchange_demo </dev/null >out 2>err || status=$? ;;
         esac
         echo "stdin: $mode"
         assert_clean_run "$status"
@@ -23,7 +25,7 @@ load common
     printf 'first line\nsecond line\n' >input
     status=0
     {
-        "$EXCHANGE_DEMO" >out 2>err || status=$?
+        exchange_demo >out 2>err || status=$?
         cat >rest
     } <input
     assert_clean_run "$status"

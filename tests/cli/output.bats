@@ -1,11 +1,13 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+#
 # What the program writes, and that nothing else leaves it.
 
 load common
 
 @test "writes the two lines, exactly 8 bytes, and nothing on stderr" {
     status=0
-    "$EXCHANGE_DEMO" >out 2>err || status=$?
+    exchange_demo >out 2>err || status=$?
     assert_clean_run "$status"
 }
 
@@ -23,22 +25,29 @@ load common
         # An empty entry stands for no arguments at all.
         [[ -n "$args" ]] && read -r -a argv <<<"$args"
         status=0
-        "$EXCHANGE_DEMO" "${argv[@]}" >out 2>err || status=$?
+        exchange_demo "${argv[@]}" >out 2>err || status=$?
         echo "arguments: $args"
         assert_clean_run "$status"
     done
 }
 
 @test "an empty or odd environment changes nothing" {
+    # `env -i` empties the program's environment; an emulator keeps only
+    # what it needs to start.
     local -a cases=(
-        "env -i"
-        "env -i LANG=tr_TR.UTF-8 LC_ALL=de_DE.UTF-8"
-        "env POSIXLY_CORRECT=1 COLUMNS=1"
+        "-i"
+        "-i LANG=tr_TR.UTF-8 LC_ALL=de_DE.UTF-8"
+        "POSIXLY_CORRECT=1 COLUMNS=1"
     )
-    for runner in "${cases[@]}"; do
+    for entry in "${cases[@]}"; do
+        local -a settings=()
+        read -r -a settings <<<"$entry"
+        if [[ "${settings[0]}" == -i ]]; then
+            settings=(-i "${emulator_env[@]}" "${settings[@]:1}")
+        fi
         status=0
-        $runner "$EXCHANGE_DEMO" >out 2>err || status=$?
-        echo "runner: $runner"
+        env "${settings[@]}" "${emulator[@]}" "$EXCHANGE_DEMO" >out 2>err || status=$?
+        echo "env $entry"
         assert_clean_run "$status"
     done
 }

@@ -1,4 +1,6 @@
 #!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+#
 # Output that cannot be delivered is never reported as success.
 
 load common
@@ -12,12 +14,12 @@ load common
     )
     for entry in "${cases[@]}"; do
         local mode="${entry%%|*}"
-        printf '%s\n' "${entry#*|}" >expected_err
+        line "${entry#*|}" >expected_err
         status=0
         case "$mode" in
-            closed) "$EXCHANGE_DEMO" >&- 2>err || status=$? ;;
-            read-only) "$EXCHANGE_DEMO" 1<empty 2>err || status=$? ;;
-            full) "$EXCHANGE_DEMO" >/dev/full 2>err || status=$? ;;
+            closed) exchange_demo >&- 2>err || status=$? ;;
+            read-only) exchange_demo 1<empty 2>err || status=$? ;;
+            full) exchange_demo >/dev/full 2>err || status=$? ;;
         esac
         echo "stdout: $mode"
         assert_status 1 "$status"
@@ -38,9 +40,41 @@ load common
     assert_same_bytes expected_writes writes
 }
 
+@test "a fault on one line alone: the other line goes out, and the fault is reported" {
+    require_tracer strace
+    # Which write to standard output fails, with what, then the line that
+    # must still arrive and the cause the diagnostic must name.
+    local -a cases=(
+        "1|EIO|4 3|Input/output error"
+        "2|EIO|3 4|Input/output error"
+        "1|EDQUOT|4 3|Disk quota exceeded"
+        "2|EDQUOT|3 4|Disk quota exceeded"
+        "1|EINTR|4 3|Interrupted system call"
+        "2|EINTR|3 4|Interrupted system call"
+    )
+    for entry in "${cases[@]}"; do
+        local when errno delivered reason
+        IFS='|' read -r when errno delivered reason <<<"$entry"
+        echo "write $when fails with $errno"
+        status=0
+        # -P counts only the writes that reach standard output's file.
+        strace -qq -o /dev/null -e signal=none -P "$PWD/out" \
+            -e trace=write -e "inject=write:error=$errno:when=$when" \
+            "$EXCHANGE_DEMO" >out 2>err || status=$?
+        assert_status 1 "$status"
+        line "$delivered" >expected_out
+        assert_same_bytes expected_out out
+        line "exchange-demo: write error: $reason" >expected_err
+        assert_same_bytes expected_err err
+    done
+}
+
 @test "a failure is still a failure when stderr is closed too" {
+    if [[ "${emulator[0]:-}" == *wine* ]]; then
+        skip "both standard streams closed cannot be expressed under ${emulator[0]}"
+    fi
     status=0
-    "$EXCHANGE_DEMO" >&- 2>&- || status=$?
+    exchange_demo >&- 2>&- || status=$?
     assert_status 1 "$status"
 }
 
@@ -54,20 +88,30 @@ open_abandoned_pipe() {
 }
 
 @test "a reader that has gone away: killed by SIGPIPE as filters are" {
+    if [[ "${EXCHANGE_DEMO_FORMAT:-}" == pe ]]; then
+        skip "Windows has no SIGPIPE; see the next case"
+    fi
     open_abandoned_pipe
     status=0
-    env --default-signal=PIPE "$EXCHANGE_DEMO" >&8 2>err || status=$?
+    env --default-signal=PIPE "${emulator[@]}" "$EXCHANGE_DEMO" >&8 2>err || status=$?
     exec 8>&-
     assert_status $((128 + 13)) "$status"
     assert_same_bytes empty err
 }
 
-@test "a reader that has gone away, SIGPIPE ignored: status 1 and a diagnostic" {
+@test "a reader that has gone away, SIGPIPE ignored or absent: status 1 and a diagnostic" {
     open_abandoned_pipe
     status=0
-    env --ignore-signal=PIPE "$EXCHANGE_DEMO" >&8 2>err || status=$?
+    env --ignore-signal=PIPE "${emulator[@]}" "$EXCHANGE_DEMO" >&8 2>err || status=$?
     exec 8>&-
     assert_status 1 "$status"
-    printf 'exchange-demo: write error: Broken pipe\n' >expected_err
-    assert_same_bytes expected_err err
+    cat err
+    if [[ "${EXCHANGE_DEMO_FORMAT:-}" == pe ]]; then
+        # The C runtime's errno for a broken pipe varies; one line it is.
+        [[ $(wc -l <err) -eq 1 ]]
+        grep -Eq $'^exchange-demo: write error(: .+)?\r$' err
+    else
+        line 'exchange-demo: write error: Broken pipe' >expected_err
+        assert_same_bytes expected_err err
+    fi
 }

@@ -1,0 +1,39 @@
+# SPDX-License-Identifier: MIT
+#
+# GoogleTest for the unit tests: the installed one where a test program links
+# against it with this build's compiler and flags, otherwise built here from
+# source (for cross targets, and for a C++ library other than the one the
+# installed copy was built for). Nothing is downloaded.
+
+set(EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR /usr/src/googletest
+    CACHE PATH "GoogleTest sources, built here when no installed GoogleTest fits the target")
+
+find_package(GTest QUIET)
+if(GTest_FOUND)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_LIBRARIES GTest::gtest_main)
+    set(CMAKE_REQUIRED_QUIET ON)
+    check_cxx_source_compiles([[
+#include <gtest/gtest.h>
+TEST(Probe, Links) { EXPECT_EQ(1, 1); }
+]] EXCHANGE_DEMO_INSTALLED_GTEST_FITS)
+    unset(CMAKE_REQUIRED_LIBRARIES)
+    unset(CMAKE_REQUIRED_QUIET)
+    if(EXCHANGE_DEMO_INSTALLED_GTEST_FITS)
+        return()
+    endif()
+endif()
+
+if(NOT EXISTS ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt)
+    message(FATAL_ERROR "No GoogleTest fits this target, and there are no sources to build one "
+        "in EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR (${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR})")
+endif()
+message(STATUS "exchange-demo: building GoogleTest from ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}")
+
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+add_subdirectory(${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest
+    EXCLUDE_FROM_ALL SYSTEM)
+# Not our code: its warnings are its own business.
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
