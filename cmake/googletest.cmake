@@ -3,7 +3,8 @@
 # GoogleTest for the unit tests: the installed one where a test program links
 # against it with this build's compiler and flags, otherwise built here from
 # source (for cross targets, and for a C++ library other than the one the
-# installed copy was built for). Nothing is downloaded.
+# installed copy was built for). Nothing is downloaded. Sets
+# exchange_demo_gtest_main to the library the tests link.
 
 set(EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR /usr/src/googletest
     CACHE PATH "GoogleTest sources, built here when no installed GoogleTest fits the target")
@@ -20,6 +21,7 @@ TEST(Probe, Links) { EXPECT_EQ(1, 1); }
     unset(CMAKE_REQUIRED_LIBRARIES)
     unset(CMAKE_REQUIRED_QUIET)
     if(EXCHANGE_DEMO_INSTALLED_GTEST_FITS)
+        set(exchange_demo_gtest_main GTest::gtest_main)
         return()
     endif()
 endif()
@@ -37,3 +39,6 @@ add_subdirectory(${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/go
     EXCLUDE_FROM_ALL SYSTEM)
 # Not our code: its warnings are its own business.
 set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+# By its own name: a GoogleTest found above, which did not fit, may have
+# taken the GTest:: names in this folder.
+set(exchange_demo_gtest_main gtest_main)

@@ -25,7 +25,7 @@ headers() {
 
 require_format() {
     if [[ "${EXCHANGE_DEMO_FORMAT:-}" != "$1" ]]; then
-        skip "not an ${1^^} program"
+        skip "the program is not ${1^^}"
     fi
 }
 
