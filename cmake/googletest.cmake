@@ -32,13 +32,42 @@ if(NOT EXISTS ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt)
 endif()
 message(STATUS "exchange-demo: building GoogleTest from ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}")
 
+# What the target offers GoogleTest: threads, exceptions, and the dup and
+# mkstemp it captures output with. WASI, for one, has none of them.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_QUIET ON)
+find_package(Threads QUIET)
+set(CMAKE_REQUIRED_FLAGS -fexceptions)
+check_cxx_source_compiles([[
+int main() { try { throw 1; } catch (int) { return 0; } }
+]] EXCHANGE_DEMO_HAVE_EXCEPTIONS)
+unset(CMAKE_REQUIRED_FLAGS)
+check_cxx_source_compiles([[
+#include <stdlib.h>
+#include <unistd.h>
+int main() { char name[] = "probeXXXXXX"; return dup(mkstemp(name)); }
+]] EXCHANGE_DEMO_HAVE_STREAM_REDIRECTION)
+unset(CMAKE_REQUIRED_QUIET)
+
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+if(NOT CMAKE_USE_PTHREADS_INIT AND NOT CMAKE_USE_WIN32_THREADS_INIT)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+endif()
 add_subdirectory(${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest
     EXCLUDE_FROM_ALL SYSTEM)
 # Not our code: its warnings are its own business.
 set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+if(NOT EXCHANGE_DEMO_HAVE_EXCEPTIONS)
+    # It asks for exceptions itself; the last flag wins.
+    target_compile_options(gtest PRIVATE -fno-exceptions)
+    target_compile_options(gtest_main PRIVATE -fno-exceptions)
+    target_compile_definitions(gtest PUBLIC GTEST_HAS_EXCEPTIONS=0)
+endif()
+if(NOT EXCHANGE_DEMO_HAVE_STREAM_REDIRECTION)
+    target_compile_definitions(gtest PUBLIC GTEST_HAS_STREAM_REDIRECTION=0)
+endif()
 # By its own name: a GoogleTest found above, which did not fit, may have
 # taken the GTest:: names in this folder.
 set(exchange_demo_gtest_main gtest_main)

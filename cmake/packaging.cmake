@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 #
 # Install rules and packages: a Debian package and a tarball on Linux, a ZIP
-# on Windows. Every package is reproducible: fixed permissions, and file
+# on Windows, a tarball for WASI. Every package is reproducible: fixed permissions, and file
 # dates from SOURCE_DATE_EPOCH, which defaults to the last commit's time.
 
 include(GNUInstallDirs)
@@ -36,6 +36,11 @@ if(WIN32)
     install(FILES ${exchange_demo_man} README.md LICENSE
         DESTINATION . COMPONENT program PERMISSIONS ${exchange_demo_file_permissions})
     set(CPACK_GENERATOR ZIP)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+    # A module for any WASI runtime: the program and its licence.
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT licence PERMISSIONS ${exchange_demo_file_permissions})
+    set(CPACK_GENERATOR TGZ)
 else()
     # gzip -n keeps name and date out of the file, so it is reproducible.
     find_program(GZIP_PROGRAM gzip)

@@ -69,6 +69,14 @@ skip_under_emulator() {
     fi
 }
 
+# node opens a closed standard stream on /dev/null before a WASI program
+# starts, so the program never sees it closed.
+skip_where_streams_reopen() {
+    if [[ "${EXCHANGE_DEMO_FORMAT:-}" == wasm ]]; then
+        skip "a closed standard stream cannot be expressed under ${emulator[0]:-WASI}"
+    fi
+}
+
 # Tracing tests need ptrace; LeakSanitizer, in instrumented builds, cannot
 # run under a tracer.
 require_tracer() {

@@ -4,6 +4,8 @@
 # The built program carries the hardening it is linked with. ELF programs are
 # read with readelf; EXCHANGE_DEMO_LINKAGE says whether this build is meant
 # to be a static PIE. Windows programs are read with the toolchain's objdump.
+# A WebAssembly module has no such protections to read; it is checked for
+# what it ships.
 
 load common
 
@@ -89,4 +91,17 @@ require_format() {
     if headers | grep -Eq '^Magic[[:space:]]+020b'; then
         headers | grep -Eq '^[[:space:]]+HIGH_ENTROPY_VA$'
     fi
+}
+
+@test "WASI: an optimised module is at most 256 KB and carries no debug information" {
+    require_format wasm
+    if [[ "${EXCHANGE_DEMO_OPTIMISED:-0}" != 1 ]]; then
+        skip "not an optimised build"
+    fi
+    local size
+    size=$(stat -c %s "$EXCHANGE_DEMO")
+    echo "module: $size bytes"
+    [[ $size -le $((256 * 1024)) ]]
+    # Custom sections are named in the clear.
+    ! grep -aq '\.debug_' "$EXCHANGE_DEMO"
 }

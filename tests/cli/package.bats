@@ -3,7 +3,8 @@
 #
 # The packages hold a working program, its manual page and its licence. They
 # are unpacked into a scratch folder, never installed on the system: the
-# Debian package and the tarball on Linux, the ZIP on Windows.
+# Debian package and the tarball on Linux, the ZIP on Windows, the tarball
+# for WASI.
 
 load common
 
@@ -20,22 +21,37 @@ make_package() {
 
 setup_file() {
     cd "$BATS_FILE_TMPDIR" || return 1
-    if [[ "${EXCHANGE_DEMO_FORMAT:-}" == pe ]]; then
-        make_package ZIP exchange-demo.zip
-        mkdir root
-        (cd root && "$CMAKE_COMMAND" -E tar xf ../exchange-demo.zip)
-        return
-    fi
-    make_package DEB exchange-demo.deb
-    make_package TGZ exchange-demo.tar.gz
-    dpkg-deb -x exchange-demo.deb root
-    mkdir tarball
-    tar -xzf exchange-demo.tar.gz -C tarball
+    case "${EXCHANGE_DEMO_FORMAT:-}" in
+        pe)
+            make_package ZIP exchange-demo.zip
+            mkdir root
+            (cd root && "$CMAKE_COMMAND" -E tar xf ../exchange-demo.zip)
+            ;;
+        wasm)
+            make_package TGZ exchange-demo.tar.gz
+            mkdir tarball
+            tar -xzf exchange-demo.tar.gz -C tarball
+            ln -s tarball root
+            ;;
+        *)
+            make_package DEB exchange-demo.deb
+            make_package TGZ exchange-demo.tar.gz
+            dpkg-deb -x exchange-demo.deb root
+            mkdir tarball
+            tar -xzf exchange-demo.tar.gz -C tarball
+            ;;
+    esac
 }
 
 require_deb() {
+    if [[ "${EXCHANGE_DEMO_FORMAT:-}" != elf ]]; then
+        skip "only Linux gets a Debian package"
+    fi
+}
+
+require_tarball() {
     if [[ "${EXCHANGE_DEMO_FORMAT:-}" == pe ]]; then
-        skip "Windows gets a ZIP, not a Debian package"
+        skip "Windows gets a ZIP, not a tarball"
     fi
 }
 
@@ -47,8 +63,8 @@ require_zip() {
 
 @test "the unpacked program runs and writes the two lines" {
     local -a programs
-    mapfile -t programs < <(find "$BATS_FILE_TMPDIR/root" -type f \
-        \( -path '*/bin/exchange-demo' -o -name exchange-demo.exe \))
+    mapfile -t programs < <(find -L "$BATS_FILE_TMPDIR/root" -type f \
+        \( -path '*/bin/exchange-demo' -o -name exchange-demo.exe -o -name exchange-demo.wasm \))
     [[ ${#programs[@]} -eq 1 ]]
     status=0
     "${emulator[@]}" "${programs[0]}" >out 2>err || status=$?
@@ -137,12 +153,12 @@ require_zip() {
 }
 
 @test "the tarball carries the program and the licence" {
-    require_deb
+    require_tarball
     local -a licences
     mapfile -t licences < <(find "$BATS_FILE_TMPDIR/tarball" -type f -name LICENSE)
     [[ ${#licences[@]} -eq 1 ]]
     grep -q '^MIT License$' "${licences[0]}"
-    find "$BATS_FILE_TMPDIR/tarball" -type f -path '*/bin/exchange-demo' | grep -q .
+    find "$BATS_FILE_TMPDIR/tarball" -type f -path '*/bin/exchange-demo*' | grep -q .
 }
 
 @test "Windows: the ZIP carries the program, README, licence and manual as text" {

@@ -8,7 +8,6 @@ load common
 @test "unwritable standard output: status 1 and one diagnostic line" {
     # mode, then the exact diagnostic expected for it
     local -a cases=(
-        "closed|exchange-demo: write error: Bad file descriptor"
         "read-only|exchange-demo: write error: Bad file descriptor"
         "full|exchange-demo: write error: No space left on device"
     )
@@ -17,7 +16,6 @@ load common
         line "${entry#*|}" >expected_err
         status=0
         case "$mode" in
-            closed) exchange_demo >&- 2>err || status=$? ;;
             read-only) exchange_demo 1<empty 2>err || status=$? ;;
             full) exchange_demo >/dev/full 2>err || status=$? ;;
         esac
@@ -25,6 +23,15 @@ load common
         assert_status 1 "$status"
         assert_same_bytes expected_err err
     done
+}
+
+@test "closed standard output: status 1 and one diagnostic line" {
+    skip_where_streams_reopen
+    line "exchange-demo: write error: Bad file descriptor" >expected_err
+    status=0
+    exchange_demo >&- 2>err || status=$?
+    assert_status 1 "$status"
+    assert_same_bytes expected_err err
 }
 
 @test "both lines are attempted even after the first one fails" {
@@ -70,6 +77,7 @@ load common
 }
 
 @test "a failure is still a failure when stderr is closed too" {
+    skip_where_streams_reopen
     if [[ "${emulator[0]:-}" == *wine* ]]; then
         skip "both standard streams closed cannot be expressed under ${emulator[0]}"
     fi
@@ -95,8 +103,15 @@ open_abandoned_pipe() {
     status=0
     env --default-signal=PIPE "${emulator[@]}" "$EXCHANGE_DEMO" >&8 2>err || status=$?
     exec 8>&-
-    assert_status $((128 + 13)) "$status"
-    assert_same_bytes empty err
+    if [[ "${EXCHANGE_DEMO_FORMAT:-}" == wasm ]]; then
+        # WASI has no signals, and node ignores SIGPIPE: the write fails.
+        assert_status 1 "$status"
+        line 'exchange-demo: write error: Broken pipe' >expected_err
+        assert_same_bytes expected_err err
+    else
+        assert_status $((128 + 13)) "$status"
+        assert_same_bytes empty err
+    fi
 }
 
 @test "a reader that has gone away, SIGPIPE ignored or absent: status 1 and a diagnostic" {
