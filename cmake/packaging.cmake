@@ -102,7 +102,7 @@ if(EXCHANGE_DEMO_SOURCE_DATE_EPOCH STREQUAL "")
     endif()
 endif()
 if(NOT EXCHANGE_DEMO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    set(EXCHANGE_DEMO_SOURCE_DATE_EPOCH 1765670400) # 2025-12-14
+    set(EXCHANGE_DEMO_SOURCE_DATE_EPOCH 1797206400) # 2026-12-14, the first release
 endif()
 
 # ---------------------------------------------------------------------------
