@@ -39,6 +39,18 @@ function(exchange_demo_check_flags result)
     message(STATUS "exchange-demo: ${flags}: ${answer}")
 endfunction()
 
+# exchange_demo_use_flag_set(<result> [COMPILE <flag>...] [LINK <flag>...]):
+# all the flags onto those lines of our targets, if they pass the check
+# together.
+function(exchange_demo_use_flag_set result)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMPILE;LINK")
+    exchange_demo_check_flags(${result} COMPILE ${arg_COMPILE} LINK ${arg_LINK})
+    if(${result})
+        target_compile_options(exchange_demo_options INTERFACE ${arg_COMPILE})
+        target_link_options(exchange_demo_options INTERFACE ${arg_LINK})
+    endif()
+endfunction()
+
 # exchange_demo_use_flags(<COMPILE|LINK|BOTH> <flag>...): each flag that
 # passes the check on its own, onto those lines of our targets.
 function(exchange_demo_use_flags where)
@@ -52,11 +64,7 @@ function(exchange_demo_use_flags where)
         if(where MATCHES "^(LINK|BOTH)$")
             set(link ${flag})
         endif()
-        exchange_demo_check_flags(${result} COMPILE ${compile} LINK ${link})
-        if(${result})
-            target_compile_options(exchange_demo_options INTERFACE ${compile})
-            target_link_options(exchange_demo_options INTERFACE ${link})
-        endif()
+        exchange_demo_use_flag_set(${result} COMPILE ${compile} LINK ${link})
     endforeach()
 endfunction()
 
@@ -84,16 +92,10 @@ endif()
 # the developer and CI presets set; a user's build only sees them.
 # -------------------------------------------------------------------------
 
-exchange_demo_check_flags(EXCHANGE_DEMO_COMMON_WARNINGS COMPILE
+exchange_demo_use_flag_set(EXCHANGE_DEMO_COMMON_WARNINGS COMPILE
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
     -Wold-style-cast -Wcast-align -Wnon-virtual-dtor -Woverloaded-virtual
     -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wundef)
-if(EXCHANGE_DEMO_COMMON_WARNINGS)
-    target_compile_options(exchange_demo_options INTERFACE
-        -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
-        -Wold-style-cast -Wcast-align -Wnon-virtual-dtor -Woverloaded-virtual
-        -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wundef)
-endif()
 exchange_demo_use_flags(COMPILE -Wduplicated-cond -Wduplicated-branches -Wlogical-op)
 
 # -------------------------------------------------------------------------
@@ -112,11 +114,8 @@ exchange_demo_use_flags(COMPILE
     -fno-delete-null-pointer-checks
     -fstrict-flex-arrays=3)
 # GCC ignores it, with a warning, unless -Wformat is on as well.
-exchange_demo_check_flags(EXCHANGE_DEMO_HAVE_FORMAT_SECURITY
+exchange_demo_use_flag_set(EXCHANGE_DEMO_HAVE_FORMAT_SECURITY
     COMPILE -Wformat -Werror=format-security)
-if(EXCHANGE_DEMO_HAVE_FORMAT_SECURITY)
-    target_compile_options(exchange_demo_options INTERFACE -Wformat -Werror=format-security)
-endif()
 
 # Fortification needs the optimiser. A packager's own _FORTIFY_SOURCE is
 # kept as given; otherwise ours replaces any level the toolchain predefines.
@@ -144,13 +143,8 @@ endif()
 
 # Sections per function and data item let the linker drop what the program
 # never reaches, which also shortens start-up.
-exchange_demo_check_flags(EXCHANGE_DEMO_HAVE_GC_SECTIONS
+exchange_demo_use_flag_set(EXCHANGE_DEMO_HAVE_GC_SECTIONS
     COMPILE -ffunction-sections -fdata-sections LINK LINKER:--gc-sections)
-if(EXCHANGE_DEMO_HAVE_GC_SECTIONS)
-    target_compile_options(exchange_demo_options INTERFACE
-        -ffunction-sections -fdata-sections)
-    target_link_options(exchange_demo_options INTERFACE LINKER:--gc-sections)
-endif()
 
 # Build paths stay out of the objects, so two checkouts build the same bytes.
 exchange_demo_use_flags(COMPILE
