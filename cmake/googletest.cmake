@@ -6,12 +6,13 @@
 # installed copy was built for). Nothing is downloaded. Sets
 # exchange_demo_gtest_main to the library the tests link.
 
+include(CheckCXXSourceCompiles)
+
 set(EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR /usr/src/googletest
     CACHE PATH "GoogleTest sources, built here when no installed GoogleTest fits the target")
 
 find_package(GTest QUIET)
 if(GTest_FOUND)
-    include(CheckCXXSourceCompiles)
     set(CMAKE_REQUIRED_LIBRARIES GTest::gtest_main)
     set(CMAKE_REQUIRED_QUIET ON)
     check_cxx_source_compiles([[
@@ -34,7 +35,6 @@ message(STATUS "exchange-demo: building GoogleTest from ${EXCHANGE_DEMO_GOOGLETE
 
 # What the target offers GoogleTest: threads, exceptions, and the dup and
 # mkstemp it captures output with. WASI, for one, has none of them.
-include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_QUIET ON)
 find_package(Threads QUIET)
 set(CMAKE_REQUIRED_FLAGS -fexceptions)

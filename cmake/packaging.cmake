@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 #
 # Install rules and packages: a Debian package and a tarball on Linux, a ZIP
-# on Windows, a tarball for WASI. Every package is reproducible: fixed permissions, and file
-# dates from SOURCE_DATE_EPOCH, which defaults to the last commit's time.
+# on Windows, a tarball for WASI. Every package is reproducible: fixed
+# permissions, and file dates from SOURCE_DATE_EPOCH, which defaults to the
+# last commit's time.
 
 include(GNUInstallDirs)
 

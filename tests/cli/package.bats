@@ -19,6 +19,13 @@ make_package() {
     cp "${made[0]}" "$name"
 }
 
+# Makes the tarball and unpacks it into $BATS_FILE_TMPDIR/tarball.
+make_tarball() {
+    make_package TGZ exchange-demo.tar.gz
+    mkdir tarball
+    tar -xzf exchange-demo.tar.gz -C tarball
+}
+
 setup_file() {
     cd "$BATS_FILE_TMPDIR" || return 1
     case "${EXCHANGE_DEMO_FORMAT:-}" in
@@ -28,17 +35,13 @@ setup_file() {
             (cd root && "$CMAKE_COMMAND" -E tar xf ../exchange-demo.zip)
             ;;
         wasm)
-            make_package TGZ exchange-demo.tar.gz
-            mkdir tarball
-            tar -xzf exchange-demo.tar.gz -C tarball
+            make_tarball
             ln -s tarball root
             ;;
         *)
             make_package DEB exchange-demo.deb
-            make_package TGZ exchange-demo.tar.gz
             dpkg-deb -x exchange-demo.deb root
-            mkdir tarball
-            tar -xzf exchange-demo.tar.gz -C tarball
+            make_tarball
             ;;
     esac
 }
