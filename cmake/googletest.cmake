@@ -3,8 +3,9 @@
 # GoogleTest for the unit tests: the installed one where a test program links
 # against it with this build's compiler and flags, otherwise built here from
 # source (for cross targets, and for a C++ library other than the one the
-# installed copy was built for). Nothing is downloaded. Sets
-# exchange_demo_gtest_main to the library the tests link.
+# installed copy was built for). Nothing is downloaded.
+# Reads: EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR. Defines:
+#   exchange_demo_gtest_main  the library the tests link
 
 include(CheckCXXSourceCompiles)
 
@@ -28,8 +29,9 @@ TEST(Probe, Links) { EXPECT_EQ(1, 1); }
 endif()
 
 if(NOT EXISTS ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt)
-    message(FATAL_ERROR "No GoogleTest fits this target, and there are no sources to build one "
-        "in EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR (${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR})")
+    message(FATAL_ERROR "exchange-demo: no GoogleTest fits this target, and there are no "
+        "sources to build one in EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR "
+        "(${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}); install the Debian package googletest")
 endif()
 message(STATUS "exchange-demo: building GoogleTest from ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}")
 

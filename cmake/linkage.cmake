@@ -1,52 +1,64 @@
 # SPDX-License-Identifier: MIT
 #
-# How the program is linked on ELF targets. A static PIE skips loading and
-# relocating the C++ runtime, which is nearly all this program's cost, and
-# keeps address randomisation. Other formats link the way their platform
-# does: Windows statically (see flags.cmake), Mach-O as a PIE by default.
-#
-# Sets exchange_demo_static_link, a generator expression that is true where
-# the program is linked as a static PIE.
+# How the program is linked. A static PIE skips loading and relocating the
+# C++ runtime, which is nearly all this program's cost, and keeps address
+# randomisation. Windows links statically, so no runtime DLL ships beside the
+# program; Mach-O and the rest link the way their platform does.
+# Reads: exchange_demo_format, exchange_demo_can_static_pie,
+# exchange_demo_optimised, EXCHANGE_DEMO_STATIC, EXCHANGE_DEMO_SANITIZE.
+# Defines:
+#   exchange_demo_link_static  ON where optimised builds are a static PIE
+#   exchange_demo_static_link  generator expression, true where this build's
+#                              program is a static PIE
+#   exchange_demo_link_program(<target>)  links <target> that way
 
-set(EXCHANGE_DEMO_LINK_STATIC OFF)
-set(exchange_demo_static_link "$<BOOL:OFF>")
-
-if(NOT exchange_demo_is_elf)
-    return()
+# MSVC: the C runtime linked in, for every target alike.
+if(NOT DEFINED CMAKE_MSVC_RUNTIME_LIBRARY)
+    set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+endif()
+if(WIN32 AND NOT MSVC)
+    exchange_demo_use_flags(LINK -static)
 endif()
 
-# Compilers name themselves in .comment, and so do the start files and the
-# C library linked in; it serves no one at run time.
-if(CMAKE_OBJCOPY)
-    add_custom_command(TARGET exchange-demo POST_BUILD
-        COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:exchange-demo>
-        VERBATIM)
-endif()
-
-# PIE is asked for by hand because CMake's own -pie would come last on the
-# link line and undo -static-pie.
-exchange_demo_check_flags(EXCHANGE_DEMO_HAVE_PIE COMPILE -fPIE LINK -pie)
-if(NOT EXCHANGE_DEMO_HAVE_PIE)
-    message(STATUS "exchange-demo: this toolchain cannot link a PIE")
-    return()
-endif()
-
-if(EXCHANGE_DEMO_STATIC AND NOT EXCHANGE_DEMO_SANITIZE)
-    exchange_demo_check_flags(EXCHANGE_DEMO_HAVE_STATIC_PIE COMPILE -fPIE LINK -static-pie)
-    exchange_demo_check_flags(EXCHANGE_DEMO_HAVE_PACKED_RELOCS
-        LINK LINKER:-z,pack-relative-relocs)
-    if(EXCHANGE_DEMO_HAVE_STATIC_PIE)
-        set(EXCHANGE_DEMO_LINK_STATIC ON)
-    else()
-        message(STATUS "exchange-demo: this toolchain cannot link a static PIE; "
-            "linking the program dynamically")
+# Sections per function and data item let the linker drop what the program
+# never reaches, which also shortens start-up.
+if(NOT MSVC)
+    exchange_demo_probe(ok COMPILE -ffunction-sections -fdata-sections LINK LINKER:--gc-sections)
+    if(ok)
+        target_compile_options(exchange_demo_options INTERFACE -ffunction-sections -fdata-sections)
+        target_link_options(exchange_demo_options INTERFACE LINKER:--gc-sections)
     endif()
 endif()
 
-# Optimised builds only; debug builds keep the ordinary link.
-set(exchange_demo_static_link
-    "$<AND:$<BOOL:${EXCHANGE_DEMO_LINK_STATIC}>,${exchange_demo_optimised}>")
-target_compile_options(exchange-demo PRIVATE -fPIE)
-target_link_options(exchange-demo PRIVATE
-    $<IF:${exchange_demo_static_link},-static-pie,-pie>
-    $<$<AND:${exchange_demo_static_link},$<BOOL:${EXCHANGE_DEMO_HAVE_PACKED_RELOCS}>>:LINKER:-z,pack-relative-relocs>)
+set(exchange_demo_link_static OFF)
+set(exchange_demo_packed_relocs OFF)
+if(exchange_demo_format STREQUAL "elf" AND EXCHANGE_DEMO_STATIC AND NOT EXCHANGE_DEMO_SANITIZE)
+    if(exchange_demo_can_static_pie)
+        set(exchange_demo_link_static ON)
+        exchange_demo_probe(exchange_demo_packed_relocs LINK LINKER:-z,pack-relative-relocs)
+    else()
+        message(STATUS "exchange-demo: no static PIE with this toolchain; "
+            "linking the program dynamically")
+    endif()
+endif()
+# Debug builds keep the ordinary link.
+set(exchange_demo_static_link "$<AND:$<BOOL:${exchange_demo_link_static}>,${exchange_demo_optimised}>")
+
+function(exchange_demo_link_program target)
+    if(NOT exchange_demo_format STREQUAL "elf")
+        return()
+    endif()
+    # PIE by hand: CMake's own -pie would come last on the link line and
+    # undo -static-pie.
+    target_compile_options(${target} PRIVATE -fPIE)
+    target_link_options(${target} PRIVATE
+        $<IF:${exchange_demo_static_link},-static-pie,-pie>
+        $<$<AND:${exchange_demo_static_link},$<BOOL:${exchange_demo_packed_relocs}>>:LINKER:-z,pack-relative-relocs>)
+    # Compilers name themselves in .comment, and so do the start files and
+    # the C library linked in; it serves no one at run time.
+    if(CMAKE_OBJCOPY)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:${target}>
+            VERBATIM)
+    endif()
+endfunction()

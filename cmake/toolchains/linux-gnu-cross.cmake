@@ -4,6 +4,9 @@
 # ${exchange_demo_triplet}, with the target's libraries under /usr/<triplet>
 # and its programs run by qemu-user from there.
 
+# What Debian calls the compiler and the emulator.
+set(EXCHANGE_DEMO_TOOLCHAIN_PACKAGES g++-${exchange_demo_triplet} qemu-user)
+
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${exchange_demo_triplet}-gcc)
 set(CMAKE_CXX_COMPILER ${exchange_demo_triplet}-g++)

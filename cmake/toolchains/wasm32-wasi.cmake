@@ -4,6 +4,10 @@
 # for wasm32, and run under node's WASI by wasi-run.mjs beside this file.
 # The sysroot is clang's default: naming /usr breaks the build.
 
+set(EXCHANGE_DEMO_TOOLCHAIN_PACKAGES
+    clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
+    libclang-rt-14-dev-wasm32 nodejs)
+
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/..)
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_VERSION 1)

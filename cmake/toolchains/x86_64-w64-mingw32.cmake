@@ -3,6 +3,9 @@
 # Windows on x86-64, built with Debian's MinGW-w64 g++ (the posix thread
 # model, which GoogleTest needs for std::mutex) and run under wine.
 
+# The compiler, the emulator, and groff for the manual as plain text.
+set(EXCHANGE_DEMO_TOOLCHAIN_PACKAGES g++-mingw-w64-x86-64-posix wine wine64 groff-base)
+
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -20,7 +20,7 @@ setup() {
 main_compile_line() {
     "$CMAKE_COMMAND" -S "$EXCHANGE_DEMO_SOURCE_DIR" -B build -G "${EXCHANGE_DEMO_GENERATOR:-Ninja}" \
         -DCMAKE_CXX_COMPILER="$EXCHANGE_DEMO_CXX" -DCMAKE_CXX_FLAGS="$1" \
-        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
         >configure.log 2>&1 || { cat configure.log; return 1; }
     python3 - build/compile_commands.json <<'PY'
 import json, sys

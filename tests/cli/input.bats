@@ -3,16 +3,15 @@
 #
 # The program never reads standard input.
 
-load common
+load ../common
 
 @test "standard input closed, empty or at its end changes nothing" {
     local -a cases=("closed" "empty file" "/dev/null")
     for mode in "${cases[@]}"; do
-        status=0
         case "$mode" in
-            closed) exchange_demo <&- >out 2>err || status=$? ;;
-            "empty file") exchange_demo <empty >out 2>err || status=$? ;;
-            *) exchange_demo </dev/null >out 2>err || status=$? ;;
+            closed) run_demo <&- >out 2>err ;;
+            "empty file") run_demo <empty >out 2>err ;;
+            *) run_demo </dev/null >out 2>err ;;
         esac
         echo "stdin: $mode"
         assert_clean_run "$status"
@@ -23,9 +22,8 @@ load common
     # Both commands share one open file: whatever the program consumed
     # would be missing from what cat finds after it.
     printf 'first line\nsecond line\n' >input
-    status=0
     {
-        exchange_demo >out 2>err || status=$?
+        run_demo >out 2>err
         cat >rest
     } <input
     assert_clean_run "$status"

@@ -3,11 +3,10 @@
 #
 # What the program writes, and that nothing else leaves it.
 
-load common
+load ../common
 
 @test "writes the two lines, exactly 8 bytes, and nothing on stderr" {
-    status=0
-    exchange_demo >out 2>err || status=$?
+    run_demo >out 2>err
     assert_clean_run "$status"
 }
 
@@ -24,8 +23,7 @@ load common
         local -a argv=()
         # An empty entry stands for no arguments at all.
         [[ -n "$args" ]] && read -r -a argv <<<"$args"
-        status=0
-        exchange_demo "${argv[@]}" >out 2>err || status=$?
+        run_demo "${argv[@]}" >out 2>err
         echo "arguments: $args"
         assert_clean_run "$status"
     done
@@ -45,8 +43,7 @@ load common
         if [[ "${settings[0]}" == -i ]]; then
             settings=(-i "${emulator_env[@]}" "${settings[@]:1}")
         fi
-        status=0
-        env "${settings[@]}" "${emulator[@]}" "$EXCHANGE_DEMO" >out 2>err || status=$?
+        run_status env "${settings[@]}" "${emulator[@]}" "$EXCHANGE_DEMO" >out 2>err
         echo "env $entry"
         assert_clean_run "$status"
     done
@@ -54,12 +51,10 @@ load common
 
 @test "each line is flushed in a write of its own" {
     require_tracer strace
-    status=0
-    strace -qq -e trace=write -e signal=none -o trace "$EXCHANGE_DEMO" >out 2>err || status=$?
+    run_status strace -qq -e trace=write -e signal=none -o trace "$EXCHANGE_DEMO" >out 2>err
     assert_status 0 "$status"
     assert_same_bytes expected out
-    # strace pads the result to a column; fold that away.
-    grep '^write(1,' trace | sed -E 's/\) +=/) =/' >writes || true
+    stdout_writes trace >writes
     printf '%s\n' 'write(1, "3 4\n", 4) = 4' 'write(1, "4 3\n", 4) = 4' >expected_writes
     assert_same_bytes expected_writes writes
 }
@@ -69,13 +64,12 @@ load common
     # file already holds. A regular file takes each write at once, so what
     # is there at the breakpoint is exactly what had been flushed.
     require_tracer gdb
-    status=0
-    gdb -nx -batch -q \
+    run_status gdb -nx -batch -q \
         -ex 'break exchange_values' \
         -ex 'run >out 2>err' \
         -ex 'shell cp out at_break' \
         -ex 'continue' \
-        "$EXCHANGE_DEMO" >gdb.log 2>&1 || status=$?
+        "$EXCHANGE_DEMO" >gdb.log 2>&1
     cat gdb.log
     assert_status 0 "$status"
     grep -q 'Breakpoint 1, ' gdb.log

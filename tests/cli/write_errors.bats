@@ -3,7 +3,7 @@
 #
 # Output that cannot be delivered is never reported as success.
 
-load common
+load ../common
 
 @test "unwritable standard output: status 1 and one diagnostic line" {
     # mode, then the exact diagnostic expected for it
@@ -14,10 +14,9 @@ load common
     for entry in "${cases[@]}"; do
         local mode="${entry%%|*}"
         line "${entry#*|}" >expected_err
-        status=0
         case "$mode" in
-            read-only) exchange_demo 1<empty 2>err || status=$? ;;
-            full) exchange_demo >/dev/full 2>err || status=$? ;;
+            read-only) run_demo 1<empty 2>err ;;
+            full) run_demo >/dev/full 2>err ;;
         esac
         echo "stdout: $mode"
         assert_status 1 "$status"
@@ -28,19 +27,16 @@ load common
 @test "closed standard output: status 1 and one diagnostic line" {
     skip_where_streams_reopen
     line "exchange-demo: write error: Bad file descriptor" >expected_err
-    status=0
-    exchange_demo >&- 2>err || status=$?
+    run_demo >&- 2>err
     assert_status 1 "$status"
     assert_same_bytes expected_err err
 }
 
 @test "both lines are attempted even after the first one fails" {
     require_tracer strace
-    status=0
-    strace -qq -e trace=write -e signal=none -o trace "$EXCHANGE_DEMO" >/dev/full 2>err || status=$?
+    run_status strace -qq -e trace=write -e signal=none -o trace "$EXCHANGE_DEMO" >/dev/full 2>err
     assert_status 1 "$status"
-    # strace pads the result to a column; fold that away.
-    grep '^write(1,' trace | sed -E 's/\) +=/) =/' >writes || true
+    stdout_writes trace >writes
     printf '%s\n' \
         'write(1, "3 4\n", 4) = -1 ENOSPC (No space left on device)' \
         'write(1, "4 3\n", 4) = -1 ENOSPC (No space left on device)' >expected_writes
@@ -63,11 +59,10 @@ load common
         local when errno delivered reason
         IFS='|' read -r when errno delivered reason <<<"$entry"
         echo "write $when fails with $errno"
-        status=0
         # -P counts only the writes that reach standard output's file.
-        strace -qq -o /dev/null -e signal=none -P "$PWD/out" \
+        run_status strace -qq -o /dev/null -e signal=none -P "$PWD/out" \
             -e trace=write -e "inject=write:error=$errno:when=$when" \
-            "$EXCHANGE_DEMO" >out 2>err || status=$?
+            "$EXCHANGE_DEMO" >out 2>err
         assert_status 1 "$status"
         line "$delivered" >expected_out
         assert_same_bytes expected_out out
@@ -81,8 +76,7 @@ load common
     if [[ "${emulator[0]:-}" == *wine* ]]; then
         skip "both standard streams closed cannot be expressed under ${emulator[0]}"
     fi
-    status=0
-    exchange_demo >&- 2>&- || status=$?
+    run_demo >&- 2>&-
     assert_status 1 "$status"
 }
 
@@ -100,8 +94,7 @@ open_abandoned_pipe() {
         skip "Windows has no SIGPIPE; see the next case"
     fi
     open_abandoned_pipe
-    status=0
-    env --default-signal=PIPE "${emulator[@]}" "$EXCHANGE_DEMO" >&8 2>err || status=$?
+    run_status env --default-signal=PIPE "${emulator[@]}" "$EXCHANGE_DEMO" >&8 2>err
     exec 8>&-
     if [[ "${EXCHANGE_DEMO_FORMAT:-}" == wasm ]]; then
         # WASI has no signals, and node ignores SIGPIPE: the write fails.
@@ -116,8 +109,7 @@ open_abandoned_pipe() {
 
 @test "a reader that has gone away, SIGPIPE ignored or absent: status 1 and a diagnostic" {
     open_abandoned_pipe
-    status=0
-    env --ignore-signal=PIPE "${emulator[@]}" "$EXCHANGE_DEMO" >&8 2>err || status=$?
+    run_status env --ignore-signal=PIPE "${emulator[@]}" "$EXCHANGE_DEMO" >&8 2>err
     exec 8>&-
     assert_status 1 "$status"
     cat err

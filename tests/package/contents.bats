@@ -6,7 +6,7 @@
 # Debian package and the tarball on Linux, the ZIP on Windows, the tarball
 # for WASI.
 
-load common
+load ../common
 
 # Makes one package with cpack and copies it to $BATS_FILE_TMPDIR/<name>.
 make_package() {
@@ -69,8 +69,7 @@ require_zip() {
     mapfile -t programs < <(find -L "$BATS_FILE_TMPDIR/root" -type f \
         \( -path '*/bin/exchange-demo' -o -name exchange-demo.exe -o -name exchange-demo.wasm \))
     [[ ${#programs[@]} -eq 1 ]]
-    status=0
-    "${emulator[@]}" "${programs[0]}" >out 2>err || status=$?
+    run_status "${emulator[@]}" "${programs[0]}" >out 2>err
     assert_clean_run "$status"
 }
 
@@ -96,11 +95,17 @@ require_zip() {
     machine=$(readelf --file-header "$BATS_FILE_TMPDIR/root/usr/bin/exchange-demo" |
         sed -n 's/^ *Machine: *//p')
     echo "$arch: $machine"
+    # readelf's name of the machine for each of Debian's architectures.
     case "$arch" in
         amd64) [[ "$machine" == *X86-64* ]] ;;
         i386) [[ "$machine" == *80386* ]] ;;
         arm64) [[ "$machine" == *AArch64* ]] ;;
+        armel | armhf) [[ "$machine" == ARM ]] ;;
+        mips64el | mipsel) [[ "$machine" == *MIPS* ]] ;;
+        ppc64el) [[ "$machine" == *PowerPC64* ]] ;;
+        riscv64) [[ "$machine" == *RISC-V* ]] ;;
         s390x) [[ "$machine" == *S/390* ]] ;;
+        loong64) [[ "$machine" == *LoongArch* ]] ;;
         *) echo "no check for $arch"; return 1 ;;
     esac
     dpkg-deb -f "$deb" Description >description
@@ -136,14 +141,8 @@ require_zip() {
 
 @test "Debian: lintian finds nothing, with only the one override" {
     require_deb
-    if [[ -n "${CI:-}" ]] || command -v lintian >/dev/null; then
-        :
-    else
-        skip "lintian is not installed (scripts/install-packages lintian)"
-    fi
     local deb="$BATS_FILE_TMPDIR/exchange-demo.deb"
-    status=0
-    lintian --pedantic -I -E --show-overrides "$deb" >lintian.out 2>lintian.err || status=$?
+    run_status lintian --pedantic -I -E --show-overrides "$deb" >lintian.out 2>lintian.err
     cat lintian.out lintian.err
     assert_status 0 "$status"
     # Every tag, of any level, is a line of its own; the override of a

@@ -7,7 +7,7 @@
 # A WebAssembly module has no such protections to read; it is checked for
 # what it ships.
 
-load common
+load ../common
 
 setup_file() {
     case "${EXCHANGE_DEMO_FORMAT:-}" in

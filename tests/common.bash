@@ -15,7 +15,7 @@ setup() {
     # environment is emptied.
     emulator_env=()
     if [[ "${emulator[0]:-}" == *wine* ]]; then
-        emulator_env=(WINEDEBUG=-all "HOME=$HOME")
+        emulator_env=("WINEDEBUG=${WINEDEBUG:-}" "HOME=$HOME")
         [[ -n "${WINEPREFIX:-}" ]] && emulator_env+=("WINEPREFIX=$WINEPREFIX")
     fi
     # The platform's end of line: Windows' text-mode output writes CR LF.
@@ -30,6 +30,25 @@ setup() {
 # Runs the program under test, through the emulator if there is one.
 exchange_demo() {
     "${emulator[@]}" "$EXCHANGE_DEMO" "$@"
+}
+
+# Runs a command, keeping its exit status in `status` whatever it is.
+# Redirections on the call apply to the command.
+run_status() {
+    status=0
+    "$@" || status=$?
+}
+
+# Runs the program under test with the given arguments; its status lands in
+# `status`.
+run_demo() {
+    run_status exchange_demo "$@"
+}
+
+# The writes to standard output that strace logged in file $1, one a line.
+# strace pads a call's result to a column; that is folded away.
+stdout_writes() {
+    grep '^write(1,' "$1" | sed -E 's/\) +=/) =/' || true
 }
 
 # Writes one line as the program would end it on this platform.
@@ -77,13 +96,11 @@ skip_where_streams_reopen() {
     fi
 }
 
-# Tracing tests need ptrace; LeakSanitizer, in instrumented builds, cannot
+# Tracing tests need ptrace (the tracers themselves are required when the
+# build is configured); LeakSanitizer, in instrumented builds, cannot
 # run under a tracer.
 require_tracer() {
     skip_under_emulator "tracing with $1"
-    if ! "$1" --version >/dev/null 2>&1; then
-        skip "$1 is not available"
-    fi
     if [[ "$1" == strace ]] && ! strace -o /dev/null true 2>/dev/null; then
         skip "strace cannot trace here"
     fi
