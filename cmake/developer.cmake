@@ -5,7 +5,8 @@
 # configure and names the Debian package that brings it, instead of a test
 # skipping later. Reads: exchange_demo_format, exchange_demo_emulator,
 # EXCHANGE_DEMO_TOOLCHAIN_PACKAGES (from a cross toolchain file),
-# EXCHANGE_DEMO_SANITIZE, EXCHANGE_DEMO_LINT. Defines:
+# EXCHANGE_DEMO_SANITIZE, EXCHANGE_DEMO_LINT, EXCHANGE_DEMO_WALKTHROUGH.
+# Defines:
 #   exchange_demo_require(<var> <program> <package>)
 
 function(exchange_demo_require var program package)
@@ -61,6 +62,10 @@ if(EXCHANGE_DEMO_LINT)
     exchange_demo_require(CLANG_FORMAT_PROGRAM clang-format clang-format)
     exchange_demo_require(CLANG_TIDY_PROGRAM clang-tidy clang-tidy)
     exchange_demo_require(CPPCHECK_PROGRAM cppcheck cppcheck)
+endif()
+
+if(EXCHANGE_DEMO_WALKTHROUGH)
+    include(walkthrough)
 endif()
 
 include(CTest)
