@@ -6,6 +6,7 @@
 // included, goes in as text, never as markup.
 'use strict';
 
+performance.mark('script-start');
 (function walkthrough() {
   const trace = JSON.parse(document.getElementById('trace-data').textContent);
   const steps = trace.steps;
@@ -149,12 +150,10 @@
       if (!item) return;
       item.classList.add(innermost ? 'current' : 'waiting');
       item.querySelector('.mark').textContent = innermost ? '\u25B6 next' : '\u21A9 waits';
-      if (innermost) {
-        // Scroll the listing alone, never the page.
-        const list = item.parentElement;
-        if (item.offsetTop < list.scrollTop || item.offsetTop + item.offsetHeight > list.scrollTop + list.clientHeight) {
-          list.scrollTop = Math.max(0, item.offsetTop - list.clientHeight / 3);
-        }
+      // Scroll the listing alone, never the page.
+      const list = item.parentElement;
+      if (item.offsetTop < list.scrollTop || item.offsetTop + item.offsetHeight > list.scrollTop + list.clientHeight) {
+        list.scrollTop = Math.max(0, item.offsetTop - list.clientHeight / 3);
       }
     });
   }

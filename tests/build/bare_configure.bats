@@ -1,0 +1,40 @@
+#!/usr/bin/env bats
+# SPDX-License-Identifier: MIT
+#
+# What a new user types first: a configure with no options at all, then a
+# build. It must give the program that ships, and ask for no developer tool.
+
+setup() {
+    for name in CMAKE_COMMAND EXCHANGE_DEMO_SOURCE_DIR EXCHANGE_DEMO_CXX; do
+        if [[ -z "${!name:-}" ]]; then
+            echo "$name must be set" >&2
+            return 1
+        fi
+    done
+    cd "$BATS_TEST_TMPDIR" || return 1
+}
+
+@test "a plain configure and build give the hardened static-PIE Release program" {
+    # The compiler comes in the way a user's would: from the environment.
+    CXX="$EXCHANGE_DEMO_CXX" "$CMAKE_COMMAND" -S "$EXCHANGE_DEMO_SOURCE_DIR" -B build \
+        -G "Unix Makefiles" >configure.log 2>&1 || { cat configure.log; return 1; }
+    "$CMAKE_COMMAND" --build build >build.log 2>&1 || { cat build.log; return 1; }
+
+    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' build/CMakeCache.txt
+    grep -q '^EXCHANGE_DEMO_DEVELOPER:BOOL=OFF$' build/CMakeCache.txt
+    # No test, and so no test tool, comes on.
+    [[ ! -e build/CTestTestfile.cmake ]]
+    ! grep -q 'GoogleTest\|bats' configure.log
+
+    printf '3 4\n4 3\n' >expected
+    status=0
+    build/exchange-demo >out 2>err || status=$?
+    [[ $status -eq 0 ]]
+    cmp expected out
+    [[ ! -s err ]]
+
+    readelf --file-header --program-headers --dynamic build/exchange-demo >headers
+    grep -Eq 'Type: +DYN ' headers
+    ! grep -q 'INTERP' headers
+    grep -Eq '^ +GNU_RELRO ' headers
+}
