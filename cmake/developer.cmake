@@ -3,7 +3,7 @@
 # Developer mode: sanitizers on request, the compile database, and the
 # tests. Every tool the tests use is required here, so a missing one stops
 # configure and names the Debian package that brings it, instead of a test
-# skipping later. Reads: exchange_demo_format, exchange_demo_emulator,
+# skipping later. Reads: exchange_demo_format, exchange_demo_linux,
 # EXCHANGE_DEMO_TOOLCHAIN_PACKAGES (from a cross toolchain file),
 # EXCHANGE_DEMO_SANITIZE, EXCHANGE_DEMO_LINT, EXCHANGE_DEMO_WALKTHROUGH.
 # Defines:
@@ -44,10 +44,10 @@ elseif(exchange_demo_format STREQUAL "pe")
     exchange_demo_require(CMAKE_OBJDUMP objdump binutils-mingw-w64-x86-64)
     exchange_demo_require(GROFF_PROGRAM groff groff-base)
 endif()
-if(NOT WIN32)
+if(NOT exchange_demo_format STREQUAL "pe")
     exchange_demo_require(GZIP_PROGRAM gzip gzip)
 endif()
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(exchange_demo_linux)
     exchange_demo_require(DPKG_DEB_PROGRAM dpkg-deb dpkg)
     exchange_demo_require(DPKG_ARCHITECTURE_PROGRAM dpkg-architecture dpkg-dev)
     exchange_demo_require(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps dpkg-dev)

@@ -3,9 +3,9 @@
 # Install rules, in three components: program (the program, its manual page
 # and README), licence (the licence file, for the archives) and debian (what
 # only the Debian package carries). Permissions are explicit, so nothing
-# follows the umask. Reads: exchange_demo_format, exchange_demo_link_static,
-# exchange_demo_release_day, exchange_demo_release_rfc2822,
-# EXCHANGE_DEMO_MAINTAINER.
+# follows the umask. Reads: exchange_demo_format, exchange_demo_linux,
+# exchange_demo_link_static, exchange_demo_release_day,
+# exchange_demo_release_rfc2822, EXCHANGE_DEMO_MAINTAINER.
 
 include(GNUInstallDirs)
 
@@ -20,7 +20,7 @@ install(TARGETS exchange-demo
 configure_file(man/exchange-demo.1.in man/exchange-demo.1 @ONLY)
 set(man_page ${PROJECT_BINARY_DIR}/man/exchange-demo.1)
 
-if(WIN32)
+if(exchange_demo_format STREQUAL "pe")
     # No man on Windows: the page goes along as plain text where groff can
     # render it here, and as its source otherwise.
     find_program(GROFF_PROGRAM groff)
@@ -62,7 +62,7 @@ install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT program PERMISSIONS ${file_permissions})
 
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(NOT exchange_demo_linux)
     return()
 endif()
 

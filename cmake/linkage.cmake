@@ -16,7 +16,7 @@
 if(NOT DEFINED CMAKE_MSVC_RUNTIME_LIBRARY)
     set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 endif()
-if(WIN32 AND NOT MSVC)
+if(exchange_demo_format STREQUAL "pe" AND NOT MSVC)
     exchange_demo_use_flags(LINK -static)
 endif()
 

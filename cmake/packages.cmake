@@ -3,13 +3,13 @@
 # Packages: a Debian package and a tarball for Linux, a ZIP for Windows, a
 # tarball elsewhere. Every one is reproducible: fixed permissions, members
 # in a fixed order, and file dates from exchange_demo_source_date_epoch.
-# Reads: exchange_demo_format, exchange_demo_deb_arch,
+# Reads: exchange_demo_format, exchange_demo_linux, exchange_demo_deb_arch,
 # exchange_demo_link_static, exchange_demo_source_date_epoch,
 # EXCHANGE_DEMO_MAINTAINER, and the install components (install.cmake).
 
-if(WIN32)
+if(exchange_demo_format STREQUAL "pe")
     set(CPACK_GENERATOR ZIP)
-elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+elseif(exchange_demo_linux)
     set(CPACK_GENERATOR DEB TGZ)
 else()
     set(CPACK_GENERATOR TGZ)

@@ -3,6 +3,8 @@
 # Facts about the target, worked out once for every other module.
 # Reads: the toolchain (system name, compiler, emulator). Defines:
 #   exchange_demo_format          elf, pe, wasm, macho or other
+#   exchange_demo_linux           ON for a Linux target, which gets Debian's
+#                                 packaging
 #   exchange_demo_optimised       generator expression, true in the
 #                                 optimised configurations
 #   exchange_demo_line_end        lf, or crlf where the C runtime writes
@@ -29,8 +31,13 @@ endif()
 
 set(exchange_demo_optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
 
+set(exchange_demo_linux OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(exchange_demo_linux ON)
+endif()
+
 set(exchange_demo_line_end lf)
-if(WIN32)
+if(exchange_demo_format STREQUAL "pe")
     set(exchange_demo_line_end crlf)
 endif()
 
@@ -44,7 +51,7 @@ if(exchange_demo_format STREQUAL "elf" AND NOT MSVC)
 endif()
 
 set(exchange_demo_deb_arch "")
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(exchange_demo_linux)
     find_program(DPKG_ARCHITECTURE_PROGRAM dpkg-architecture)
     if(DPKG_ARCHITECTURE_PROGRAM)
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine

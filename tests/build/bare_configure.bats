@@ -38,3 +38,18 @@ setup() {
     ! grep -q 'INTERP' headers
     grep -Eq '^ +GNU_RELRO ' headers
 }
+
+@test "developer mode stops at a missing tool and names its Debian package" {
+    # With the search paths cut off, no tool can be found; the first one
+    # developer mode asks for is bats.
+    local make_program
+    make_program=$(command -v make)
+    status=0
+    CXX="$EXCHANGE_DEMO_CXX" "$CMAKE_COMMAND" -S "$EXCHANGE_DEMO_SOURCE_DIR" -B build \
+        -G "Unix Makefiles" -DCMAKE_MAKE_PROGRAM="$make_program" -DEXCHANGE_DEMO_DEVELOPER=ON \
+        -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
+        >configure.log 2>&1 || status=$?
+    cat configure.log
+    [[ $status -ne 0 ]]
+    grep -q 'developer mode needs bats; install the Debian package bats' configure.log
+}
