@@ -355,7 +355,7 @@ performance.mark('script-start');
       const page = element('article', { class: 'handout-step' },
         element('h2', {}, `Step ${index + 1} of ${total}`),
         element('p', {}, step.event === 'exit' ? sentence(index)
-          : `${step.file}, line ${step.line}, in ${step.function}. ${sentence(index)}`));
+          : `${sentence(index)} Next to run: ${step.file}, line ${step.line}, in ${step.function}.`));
       const code = trace.sources[step.file] ? trace.sources[step.file].split('\n')[step.line - 1] : '';
       if (step.event !== 'exit' && code !== undefined) page.append(element('pre', { class: 'line' }, `${step.line}: ${code}`));
       step.frames.forEach((frame, i) => page.append(frameBox(step, frame, i, old, false)));
