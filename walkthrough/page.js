@@ -48,6 +48,8 @@ performance.mark('script-start');
     if (variable.refers_to === undefined) return `${variable.name} does not refer to anything yet`;
     const target = owner(step, variable.refers_to);
     if (target) return `${variable.name} refers to ${target.frame.function}'s ${target.variable.name}`;
+    // Something of no frame of ours, such as std::cout, by its name.
+    if (typeof variable.value === 'string') return `${variable.name} refers to ${variable.value}`;
     return `${variable.name} refers to the object at ${variable.refers_to}`;
   }
 
@@ -67,31 +69,34 @@ performance.mark('script-start');
     return text.split('\n').filter((line) => line !== '').map((line) => `"${line}"`).join(' and ');
   }
 
-  // One sentence for what happened between the step before and this one.
+  // One sentence for what happened between the step before and this one:
+  // what ran, then what it changed.
   function sentence(index) {
     const step = steps[index];
     const before = steps[index - 1];
-    const parts = [];
+    let lead;
+    const details = [];
     if (step.event === 'exit') {
-      parts.push(`main has returned, and the program ends with exit status ${trace.exit_status}.`);
+      lead = `main has returned, and the program ends with exit status ${trace.exit_status}`;
     } else if (index === 0) {
       const names = step.frames[0].variables.map((v) => v.name);
-      parts.push(`The program starts in ${step.function}. Its variables ${names.join(', ')} already have`
-        + ' places in memory, but no declaration has run yet, so none holds a value.');
+      lead = `The program starts in ${step.function}`;
+      const listed = names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names.at(-1)}` : names.join('');
+      details.push(`${listed} already have places in memory, but no declaration has`
+        + ' run yet, so none holds a value');
     } else if (step.event === 'call') {
       const frame = step.frames[step.frames.length - 1];
       const caller = step.frames[step.frames.length - 2];
+      lead = `${caller.function} calls ${frame.function} from line ${caller.line}`;
       const references = frame.variables.filter((v) => v.refers_to !== undefined)
         .map((v) => referenceText(step, frame, v));
-      let text = `${caller.function} calls ${frame.function} from line ${caller.line}.`;
-      if (references.length) text += ` Nothing is copied: ${references.join(', and ')}.`;
-      parts.push(text);
+      if (references.length) details.push(`nothing is copied, ${references.join(' and ')}`);
     } else if (step.event === 'return') {
-      parts.push(`${before.function} returns to ${step.function}, which goes on at line ${step.line}.`);
+      lead = `${before.function} returns to ${step.function}, which goes on at line ${step.line}`;
     } else {
-      parts.push(`Line ${before.line} ran.`);
+      lead = `Line ${before.line} ran`;
     }
-    if (before && step.event !== 'exit') {
+    if (before && step.event !== 'exit' && step.event !== 'call') {
       const old = valuesOf(before);
       const innermost = step.frames[step.frames.length - 1];
       for (const frame of step.frames) {
@@ -106,14 +111,14 @@ performance.mark('script-start');
             const through = innermost.variables.find((v) => v.refers_to === variable.address);
             if (through) text += `, written through ${through.name}`;
           }
-          parts.push(`${text}.`);
+          details.push(text);
         }
       }
     }
     if (before && step.stdout !== before.stdout) {
-      parts.push(`The program wrote ${quoteLines(step.stdout.slice(before.stdout.length))} to standard output.`);
+      details.push(`the program wrote ${quoteLines(step.stdout.slice(before.stdout.length))} to standard output`);
     }
-    return parts.join(' ');
+    return `${lead}${details.length ? `: ${details.join('; ')}` : ''}.`;
   }
 
   // -------------------------------------------------------------------
