@@ -4,15 +4,7 @@
 # What a new user types first: a configure with no options at all, then a
 # build. It must give the program that ships, and ask for no developer tool.
 
-setup() {
-    for name in CMAKE_COMMAND EXCHANGE_DEMO_SOURCE_DIR EXCHANGE_DEMO_CXX; do
-        if [[ -z "${!name:-}" ]]; then
-            echo "$name must be set" >&2
-            return 1
-        fi
-    done
-    cd "$BATS_TEST_TMPDIR" || return 1
-}
+load common
 
 @test "a plain configure and build give the hardened static-PIE Release program" {
     # The compiler comes in the way a user's would: from the environment.

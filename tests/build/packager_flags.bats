@@ -5,15 +5,7 @@
 # fortification in particular is never lowered by ours. Each case configures
 # the sources afresh and reads the compile line of the program's main file.
 
-setup() {
-    for name in CMAKE_COMMAND EXCHANGE_DEMO_SOURCE_DIR EXCHANGE_DEMO_CXX; do
-        if [[ -z "${!name:-}" ]]; then
-            echo "$name must be set" >&2
-            return 1
-        fi
-    done
-    cd "$BATS_TEST_TMPDIR" || return 1
-}
+load common
 
 # Configures a Release build with the given CMAKE_CXX_FLAGS and prints the
 # compile line of src/main.cpp.
