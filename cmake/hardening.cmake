@@ -24,10 +24,7 @@ exchange_demo_use_flags(COMPILE
     -fno-delete-null-pointer-checks
     -fstrict-flex-arrays=3)
 # GCC ignores the second, with a warning, unless the first is on as well.
-exchange_demo_probe(ok COMPILE -Wformat -Werror=format-security)
-if(ok)
-    target_compile_options(exchange_demo_options INTERFACE -Wformat -Werror=format-security)
-endif()
+exchange_demo_use_flag_set(COMPILE -Wformat -Werror=format-security)
 
 # Fortification needs the optimiser. A packager's own _FORTIFY_SOURCE is
 # kept as given; otherwise ours replaces any level the toolchain predefines.

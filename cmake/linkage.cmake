@@ -23,11 +23,7 @@ endif()
 # Sections per function and data item let the linker drop what the program
 # never reaches, which also shortens start-up.
 if(NOT MSVC)
-    exchange_demo_probe(ok COMPILE -ffunction-sections -fdata-sections LINK LINKER:--gc-sections)
-    if(ok)
-        target_compile_options(exchange_demo_options INTERFACE -ffunction-sections -fdata-sections)
-        target_link_options(exchange_demo_options INTERFACE LINKER:--gc-sections)
-    endif()
+    exchange_demo_use_flag_set(COMPILE -ffunction-sections -fdata-sections LINK LINKER:--gc-sections)
 endif()
 
 set(exchange_demo_link_static OFF)

@@ -4,6 +4,8 @@
 #   exchange_demo_probe(<result> [COMPILE <flag>...] [LINK <flag>...])
 #     sets <result> to ON where a small program builds with all the flags
 #     together and draws no warning, OFF otherwise;
+#   exchange_demo_use_flag_set([COMPILE <flag>...] [LINK <flag>...])
+#     puts all the flags onto exchange_demo_options if they pass together;
 #   exchange_demo_use_flags(<COMPILE|LINK|BOTH> <flag>...)
 #     puts each flag that passes on its own onto exchange_demo_options.
 # A flag that a toolchain merely ignores draws a warning, so it fails.
@@ -47,6 +49,15 @@ function(exchange_demo_probe result)
     endif()
 endfunction()
 
+function(exchange_demo_use_flag_set)
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "COMPILE;LINK")
+    exchange_demo_probe(ok COMPILE ${arg_COMPILE} LINK ${arg_LINK})
+    if(ok)
+        target_compile_options(exchange_demo_options INTERFACE ${arg_COMPILE})
+        target_link_options(exchange_demo_options INTERFACE ${arg_LINK})
+    endif()
+endfunction()
+
 function(exchange_demo_use_flags where)
     foreach(flag IN LISTS ARGN)
         set(compile "")
@@ -57,10 +68,6 @@ function(exchange_demo_use_flags where)
         if(where MATCHES "^(LINK|BOTH)$")
             set(link ${flag})
         endif()
-        exchange_demo_probe(ok COMPILE ${compile} LINK ${link})
-        if(ok)
-            target_compile_options(exchange_demo_options INTERFACE ${compile})
-            target_link_options(exchange_demo_options INTERFACE ${link})
-        endif()
+        exchange_demo_use_flag_set(COMPILE ${compile} LINK ${link})
     endforeach()
 endfunction()
