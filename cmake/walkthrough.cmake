@@ -4,11 +4,15 @@
 # the program built again for WebAssembly (WASI), and both put into one HTML
 # file with the page's styles and scripts. Developer mode only, in a Debug
 # build, since an optimised program has no trace worth showing.
-# Reads: exchange_demo_require (developer.cmake). Defines the targets
-# walkthrough (the page and the trace) and walkthrough-driver (the pinned
-# browser driver the tests use), and the variables
+# Beside it, the same main linked with a by-value exchange_values: the
+# common mistake, traced the same way, never installed or packaged.
+# Reads: exchange_demo_require (developer.cmake), exchange_demo_options.
+# Defines the targets walkthrough (the page and both traces),
+# walkthrough-by-value (the mistake's program) and walkthrough-driver (the
+# pinned browser driver the tests use), and the variables
 #   exchange_demo_walkthrough_page, exchange_demo_walkthrough_trace,
-#   exchange_demo_walkthrough_module, exchange_demo_walkthrough_node_modules
+#   exchange_demo_walkthrough_by_value_trace, exchange_demo_walkthrough_module,
+#   exchange_demo_walkthrough_node_modules
 
 include(ExternalProject)
 
@@ -34,6 +38,7 @@ endif()
 set(source ${PROJECT_SOURCE_DIR}/walkthrough)
 set(exchange_demo_walkthrough_page ${PROJECT_BINARY_DIR}/exchange-demo-walkthrough.html)
 set(exchange_demo_walkthrough_trace ${PROJECT_BINARY_DIR}/exchange-demo-trace.json)
+set(exchange_demo_walkthrough_by_value_trace ${PROJECT_BINARY_DIR}/exchange-demo-by-value-trace.json)
 set(wasm_dir ${PROJECT_BINARY_DIR}/walkthrough-wasm32-wasi)
 set(exchange_demo_walkthrough_module ${wasm_dir}/exchange-demo.wasm)
 set(exchange_demo_walkthrough_node_modules ${PROJECT_BINARY_DIR}/walkthrough-driver/node_modules)
@@ -50,25 +55,42 @@ ExternalProject_Add(walkthrough-wasm
     BUILD_BYPRODUCTS ${exchange_demo_walkthrough_module}
     INSTALL_COMMAND "")
 
-get_target_property(program_sources exchange-demo SOURCES)
-get_target_property(library_sources exchange_values SOURCES)
-list(TRANSFORM program_sources PREPEND ${PROJECT_SOURCE_DIR}/)
-list(TRANSFORM library_sources PREPEND ${PROJECT_SOURCE_DIR}/)
+# The mistake: src/main.cpp as it is, with the by-value declaration
+# force-included under the real header's guard, so main calls the copy-taking
+# routine. Same options and warnings as the program.
+add_executable(walkthrough-by-value src/main.cpp ${source}/by_value/exchange_values.cpp)
+target_compile_options(walkthrough-by-value PRIVATE -include ${source}/by_value/exchange_values.hpp)
+target_include_directories(walkthrough-by-value PRIVATE ${source}/by_value)
+target_compile_features(walkthrough-by-value PRIVATE cxx_std_17)
+target_link_libraries(walkthrough-by-value PRIVATE exchange_demo_options)
 
-add_custom_command(OUTPUT ${exchange_demo_walkthrough_trace}
-    COMMAND ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:exchange-demo>
-        ${exchange_demo_walkthrough_trace}
-    DEPENDS exchange-demo ${source}/trace ${source}/gdb_trace.py
-        ${program_sources} ${library_sources}
-    COMMENT "Tracing exchange-demo under gdb"
-    VERBATIM)
+# Each trace depends on the program's sources, which it embeds.
+set(traces)
+foreach(program IN ITEMS exchange-demo walkthrough-by-value)
+    get_target_property(sources ${program} SOURCES)
+    if(program STREQUAL "exchange-demo")
+        get_target_property(library_sources exchange_values SOURCES)
+        list(APPEND sources ${library_sources})
+        set(output ${exchange_demo_walkthrough_trace})
+    else()
+        list(APPEND sources ${source}/by_value/exchange_values.hpp)
+        set(output ${exchange_demo_walkthrough_by_value_trace})
+    endif()
+    list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^/]")
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output}
+        DEPENDS ${program} ${source}/trace ${source}/gdb_trace.py ${sources}
+        COMMENT "Tracing ${program} under gdb"
+        VERBATIM)
+    list(APPEND traces ${output})
+endforeach()
 
+file(GLOB page_parts CONFIGURE_DEPENDS ${source}/page/*)
 add_custom_command(OUTPUT ${exchange_demo_walkthrough_page}
-    COMMAND ${PYTHON3_PROGRAM} ${source}/build_page.py ${exchange_demo_walkthrough_trace}
+    COMMAND ${PYTHON3_PROGRAM} ${source}/build_page.py ${traces}
         ${exchange_demo_walkthrough_module} ${exchange_demo_walkthrough_page}
-    DEPENDS ${exchange_demo_walkthrough_trace} walkthrough-wasm ${exchange_demo_walkthrough_module}
-        ${source}/build_page.py ${source}/page.html ${source}/page.css ${source}/page.js
-        ${source}/wasi.js
+    DEPENDS ${traces} walkthrough-wasm ${exchange_demo_walkthrough_module}
+        ${source}/build_page.py ${page_parts}
     COMMENT "Building the walkthrough page"
     VERBATIM)
 add_custom_target(walkthrough ALL DEPENDS ${exchange_demo_walkthrough_page})

@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Builds the walkthrough page: one HTML file with its styles, scripts, the
-trace and the WebAssembly module inline, which works opened from disk.
+"""Builds the walkthrough page: one HTML file with its styles, scripts, both
+traces and the WebAssembly module inline, which works opened from disk.
 
-usage: build_page.py TRACE MODULE OUTPUT
+usage: build_page.py REFERENCE_TRACE BY_VALUE_TRACE MODULE OUTPUT
 
-A Content-Security-Policy admits the page's own two scripts and its style,
-by hash, and nothing else: no other script, no connection, no request.
+The page's parts are the files in page/: page.html holds a placeholder for
+each, and the scripts go in the order SCRIPTS gives. A
+Content-Security-Policy admits those scripts and the style, by hash, and
+nothing else: no other script, no connection, no request.
 """
 
 import base64
+import gzip
 import hashlib
 import json
 import os
 import re
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
+# Facts before the drawing that uses them; the controls last, since they
+# start the page.
+SCRIPTS = ["facts.js", "draw.js", "machine.js", "handout.js", "wasi.js", "controls.js"]
 
 
 def read(name):
@@ -37,25 +43,28 @@ def as_script_data(trace):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 5:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
-    trace_path, module_path, output = argv[1:]
+    reference_path, by_value_path, module_path, output = argv[1:]
     try:
-        with open(trace_path, encoding="utf-8") as stream:
-            trace = json.load(stream)
+        traces = []
+        for path in (reference_path, by_value_path):
+            with open(path, encoding="utf-8") as stream:
+                traces.append(json.load(stream))
         with open(module_path, "rb") as stream:
-            module = base64.b64encode(stream.read()).decode("ascii")
+            # Fixed mtime, so the page is the same bytes from the same module.
+            packed = gzip.compress(stream.read(), compresslevel=9, mtime=0)
+        module = base64.b64encode(packed).decode("ascii")
     except (OSError, ValueError) as error:
         print("build_page: %s" % error, file=sys.stderr)
         return 1
 
-    style = read("page.css")
-    wasi = read("wasi.js")
-    script = read("page.js")
+    style = read("style.css")
+    scripts = [read(name) for name in SCRIPTS]
     policy = "; ".join([
         "default-src 'none'",
-        "script-src %s %s 'wasm-unsafe-eval'" % (digest(wasi), digest(script)),
+        "script-src %s 'wasm-unsafe-eval'" % " ".join(digest(script) for script in scripts),
         "style-src %s" % digest(style),
         "img-src 'none'",
         "connect-src 'none'",
@@ -65,10 +74,10 @@ def main(argv):
     parts = {
         "CSP": policy,
         "STYLE": style,
-        "TRACE": as_script_data(trace),
+        "TRACE": as_script_data(traces[0]),
+        "BY_VALUE_TRACE": as_script_data(traces[1]),
         "MODULE": module,
-        "WASI": wasi,
-        "SCRIPT": script,
+        "SCRIPTS": "\n".join("<script>%s</script>" % script for script in scripts),
     }
     template = read("page.html")
     for name in parts:
