@@ -65,7 +65,6 @@ performance.mark('script-start');
     $('#announce').textContent = `${counter}. ${said}`;
     pressed('data-version', state.version);
     pressed('data-view', state.view);
-    document.body.dataset.version = state.version;
     Draw.step(trace, index, before);
     Machine.draw(trace, index, before);
     const wanted = address();
