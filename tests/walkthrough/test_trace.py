@@ -3,7 +3,8 @@
 
 From the environment: TRACE, the trace the build made; TRACER, the tool
 that made it; PROGRAM, the debug program it traced; CXX, the compiler that
-built it; SOURCE_DIR, the project root.
+built it; SOURCE_DIR, the project root; SHIPPED, the tool's --shipped
+arguments the build gave it, separated by ";".
 """
 
 import json
@@ -19,6 +20,7 @@ TRACER = os.path.abspath(os.environ["TRACER"])
 PROGRAM = os.path.abspath(os.environ["PROGRAM"])
 CXX = os.environ["CXX"]
 SOURCE_DIR = os.environ["SOURCE_DIR"]
+SHIPPED = os.environ["SHIPPED"].split(";")
 
 
 def frame_of(step, function):
@@ -132,8 +134,8 @@ def broken_facts(trace):
     return broken
 
 
-def run_tracer(program, output, root=None, cwd=None, env=None):
-    command = [sys.executable, TRACER, program, output] + ([root] if root else [])
+def run_tracer(program, output, root=None, cwd=None, env=None, shipped=()):
+    command = [sys.executable, TRACER, program, output] + ([root] if root else []) + list(shipped)
     subprocess.run(command, check=True, cwd=cwd, env=env, stdin=subprocess.DEVNULL)
 
 
@@ -192,7 +194,7 @@ class Folders(unittest.TestCase):
                 program = os.path.join(folder, "exchange-demo")
                 shutil.copy(PROGRAM, program)
                 output = os.path.join(folder, "trace.json")
-                run_tracer(program, output, cwd=folder, env=env)
+                run_tracer(program, output, cwd=folder, env=env, shipped=SHIPPED)
                 with open(output, "rb") as stream:
                     self.assertEqual(stream.read(), expected, folder)
 
