@@ -56,6 +56,10 @@ def wasm_functions(objdump, path):
     return functions
 
 
+def texts(body):
+    return [text for _, text in body]
+
+
 def named(name, function):
     return name.split("(", 1)[0] == function
 
@@ -67,8 +71,8 @@ def from_wasm(module, library, function):
     in_module = [entry for entry in wasm_functions(objdump, module) if entry[0] != "CODE"]
     matches = [body for name, body in in_module if named(name, function)]
     if not matches and library:
-        texts = [[text for _, text in body] for name, body in wasm_functions(objdump, library) if named(name, function)]
-        matches = [body for _, body in in_module if [text for _, text in body] in texts]
+        named_bodies = [texts(body) for name, body in wasm_functions(objdump, library) if named(name, function)]
+        matches = [body for _, body in in_module if texts(body) in named_bodies]
     if len(matches) != 1:
         raise Missing("%d functions of %s look like %s" % (len(matches), module, function))
     return [{"address": "0x%x" % offset, "text": text} for offset, text in matches[0] if offset is not None]

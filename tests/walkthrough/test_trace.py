@@ -354,13 +354,14 @@ class Facts(unittest.TestCase):
     def test_a_planted_listing_breaks_what_ships(self):
         fact = [("ships", ships_two_loads_two_stores)]
         native = [entry for entry in self.by_reference["shipped"] if not entry["target"].startswith("wasm")]
+        shipped_here = [instruction["text"] for instruction in native[0]["instructions"]]
         xor_exchange = ["mov    eax,DWORD PTR [rdi]", "mov    edx,DWORD PTR [rsi]", "xor    eax,edx",
                         "xor    edx,eax", "xor    eax,edx", "mov    DWORD PTR [rdi],eax",
                         "mov    DWORD PTR [rsi],edx", "ret"]
         plants = [
             ("an exchange by xor", "x86", xor_exchange),
             ("a call", "x86", ["call   0x1000 <std::swap(int&, int&)>", "ret"]),
-            ("a third load", "x86", [i["text"] for i in native[0]["instructions"]] + ["mov    ecx,DWORD PTR [rdx]"]),
+            ("a third load", "x86", shipped_here + ["mov    ecx,DWORD PTR [rdx]"]),
             ("an add in the module", "wasm", ["local.get 0", "i32.load 0", "local.get 1", "i32.load 0",
                                               "i32.add", "i32.store 0", "local.get 1", "i32.store 0"]),
             ("no module", "wasm", None),
