@@ -336,9 +336,12 @@ steps.append(
     }
 )
 main_symbol = gdb.lookup_global_symbol("main")
+endian = gdb.execute("show endian", to_string=True)
 origin = {
     "compiler": main_symbol.symtab.producer if main_symbol else "",
     "gdb": gdb.VERSION,
+    # The order a value's bytes lie in memory, for showing them.
+    "byte_order": "big" if "big endian" in endian else "little",
 }
 with open(STEPS, "w", encoding="utf-8") as stream:
     json.dump({"steps": steps, "exit_status": exit_status, "origin": origin}, stream)

@@ -156,7 +156,7 @@ for (const version of ['by-reference', 'by-value']) {
   }
 }
 
-describe('each version and view draws its steps: line, frames, values, arrows and output', () => {
+describe('each version and view draws its steps: line, frames, values, arrows and output', { concurrency: 3 }, () => {
   for (const [version, view, name, at] of views) {
     test(`${version}, ${view}, step ${at + 1}: ${name}`, async () => {
       assert.ok(at >= 0, name);
@@ -348,15 +348,61 @@ test('printing gives the chosen version and view, every step in order with its h
     assert.match(text, /Standard output so far/);
     assert.match(text, words);
   }
-  // A choice made after opening is what prints.
+  // A choice made after opening is what prints, the machine panel with it
+  // once it is open.
   const text = await printed(pageUrl, (page) => page.click('[data-version="by-value"]'));
   assert.match(text, /By value \(the common mistake\)/);
+  assert.doesNotMatch(text, /instructions of ours ran/);
+  const opened = await printed(pageUrl, (page) => page.click('[data-machine] summary'));
+  assert.match(opened, /stores 4 at 0x[0-9a-f]+: main's x changes from 3 to 4/);
+});
+
+// The machine panel at the steps that matter: what it must say, and what
+// it must never say there.
+const xAddress = traces['by-reference'].steps[0].frames[0].variables.find((v) => v.name === 'x').address;
+const machineViews = [
+  ['by-reference', 'the call', (s) => inExchange(s) && s.event === 'call',
+    [`, the address of main's x`, `, the address of main's y`], [/main's x changes/]],
+  ['by-reference', 'the store into main\'s x', (s) => inExchange(s) && s.line === 10,
+    [`stores 4 at ${xAddress}: main's x changes from 3 to 4. In memory: 04 00 00 00 (little-endian)`], []],
+  ['by-value', 'the call', (s) => inExchange(s) && s.event === 'call',
+    [', the number 3', 'exchange_values\'s first is set to 3'], [/the address of main's x/]],
+  ['by-value', 'the store into the copy', (s) => inExchange(s) && s.line === 10,
+    ['exchange_values\'s first changes from 3 to 4. In memory: 04 00 00 00 (little-endian)'], [/main's x changes/]],
+];
+
+describe('the machine panel says what each instruction did', { concurrency: 3 }, () => {
+  for (const [version, name, predicate, says, never] of machineViews) {
+    test(`${version}: ${name}`, async () => {
+      const { page, problems, close } = await open(address(version, 'lesson', lessonStep(version, predicate)));
+      assert.equal(await page.$eval('[data-machine]', (panel) => panel.open), false, 'closed by default');
+      await page.click('[data-machine] summary');
+      const text = await page.innerText('[data-machine] .machine-body');
+      for (const words of says) assert.ok(text.includes(words), `missing: ${words}\n${text}`);
+      for (const words of never) assert.doesNotMatch(text, words);
+      // Open, it stays open as the learner steps, and follows the step.
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await page.$eval('[data-machine]', (panel) => panel.open), true);
+      assert.notEqual(await page.innerText('[data-machine] .machine-body'), text);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+  test('what ships: the release routine on both targets, in either version', async () => {
+    const { page, close } = await open(address('by-value', 'lesson', 1));
+    await page.click('[data-machine] summary');
+    const listed = await page.$$eval('[data-shipped] h3', (heads) => heads.map((head) => head.textContent));
+    assert.deepEqual(listed, traces['by-reference'].shipped.map((entry) => `exchange_values, release build for ${entry.target}`));
+    const text = await page.innerText('[data-shipped]');
+    assert.equal(text.match(/i32\.store/g).length, 2);
+    await close();
+  });
 });
 
 // What the learner sees, at a phone's width and a desktop's, light and dark.
 const screens = [[320, 'light'], [320, 'dark'], [1280, 'light'], [1280, 'dark']];
 
-describe('the arrows are drawn where they point, on every screen', () => {
+describe('the arrows are drawn where they point, on every screen', { concurrency: 3 }, () => {
   for (const [width, scheme] of screens) {
     test(`${width} px, ${scheme}`, async () => {
       const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
@@ -388,7 +434,7 @@ describe('the arrows are drawn where they point, on every screen', () => {
   });
 });
 
-describe('axe-core finds no WCAG 2.1 A or AA violation', () => {
+describe('axe-core finds no WCAG 2.1 A or AA violation', { concurrency: 3 }, () => {
   for (const [width, scheme] of screens) {
     for (const version of ['by-reference', 'by-value']) {
       test(`${width} px, ${scheme}, ${version}`, async () => {

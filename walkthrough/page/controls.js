@@ -66,7 +66,7 @@ performance.mark('script-start');
     pressed('data-version', state.version);
     pressed('data-view', state.view);
     Draw.step(trace, index, before);
-    Machine.draw(trace, index, before);
+    Machine.draw(trace, index, before, traceOf('by-reference'));
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
   }
@@ -132,7 +132,10 @@ performance.mark('script-start');
     show(wanted.version, wanted.view, wanted.step - 1);
   });
   window.addEventListener('resize', () => Draw.arrows(traceOf(state.version), shownSteps[state.at]));
-  $('[data-machine]').addEventListener('toggle', () => { if (handoutMade) makeHandout(); });
+  $('[data-machine]').addEventListener('toggle', () => {
+    draw();
+    if (handoutMade) makeHandout();
+  });
 
   const origin = traceOf('by-reference').origin || {};
   $('#origin').textContent = `Traced by GDB ${origin.gdb || '(version unknown)'} from a debug build `
