@@ -105,9 +105,14 @@ performance.mark('script-start');
     Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open);
   }
 
-  const asked = fromAddress();
-  show(asked.version, asked.view, asked.step - 1);
-  performance.mark('first-step-drawn');
+  function start() {
+    const asked = fromAddress();
+    show(asked.version, asked.view, asked.step - 1);
+    performance.mark('first-step-drawn');
+  }
+  // The by-value trace comes after these scripts in the page.
+  if (document.getElementById(VERSIONS[fromAddress().version].data)) start();
+  else document.addEventListener('DOMContentLoaded', start);
 
   $('[data-prev]').addEventListener('click', () => go(state.at - 1));
   $('[data-next]').addEventListener('click', () => go(state.at + 1));
@@ -168,5 +173,5 @@ performance.mark('script-start');
   // The handout once the first step is on screen, and again before printing
   // in case the learner's choices changed since.
   window.addEventListener('beforeprint', makeHandout);
-  setTimeout(() => { if (!handoutMade) makeHandout(); }, 0);
+  window.addEventListener('load', () => setTimeout(() => { if (!handoutMade) makeHandout(); }, 0));
 }());
