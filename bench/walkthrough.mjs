@@ -70,7 +70,7 @@ async function firstPaint(address, { walkthrough = true } = {}) {
 
 // The two pages in turn, so both see the same browser and machine load.
 const paints = { page: [], empty: [], step: [] };
-for (let i = 0; i < 15; i += 1) {
+for (let i = 0; i < 25; i += 1) {
   paints.empty.push((await firstPaint(pathToFileURL(empty).href, { walkthrough: false }))[0]);
   const [paint, step] = await firstPaint(url);
   paints.page.push(paint);

@@ -109,6 +109,7 @@ performance.mark('script-start');
     const asked = fromAddress();
     show(asked.version, asked.view, asked.step - 1);
     performance.mark('first-step-drawn');
+    showOrigin();
     // The handout once the step is on screen, and again before printing
     // in case the learner's choices changed since.
     window.addEventListener('beforeprint', makeHandout);
@@ -152,12 +153,14 @@ performance.mark('script-start');
     if (handoutMade) makeHandout();
   });
 
-  const origin = traceOf('by-reference').origin || {};
-  $('#origin').textContent = `Traced by GDB ${origin.gdb || '(version unknown)'} from a debug build `
-    + `of the same sources (${origin.compiler || 'compiler unknown'}). The addresses are that run's: `
-    + 'another machine, build or environment places the variables elsewhere. The program that ships is '
-    + 'optimised, and keeps x and y in registers or folds them away altogether, so it has no such '
-    + 'trace to show.';
+  function showOrigin() {
+    const origin = traceOf('by-reference').origin || {};
+    $('#origin').textContent = `Traced by GDB ${origin.gdb || '(version unknown)'} from a debug build `
+      + `of the same sources (${origin.compiler || 'compiler unknown'}). The addresses are that run's: `
+      + 'another machine, build or environment places the variables elsewhere. The program that ships is '
+      + 'optimised: it keeps x and y in registers or folds them away, so it has no line-by-line trace '
+      + 'like this one; its exchange_values is listed under "What ships" beneath the arrows.';
+  }
 
   // The real program, run here: the module is stored compressed.
   $('[data-run]').addEventListener('click', async () => {
