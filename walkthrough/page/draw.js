@@ -1,2 +1,191 @@
 // SPDX-License-Identifier: MIT
+//
+// Drawing a step: the sources with the line about to run, a box of
+// variables for each call, references as arrows to what they name, and the
+// output so far. Every text from the trace, source lines included, goes in
+// as text, never as markup.
 'use strict';
+
+const Draw = (() => {
+  const $ = (selector) => document.querySelector(selector);
+
+  function element(tag, attributes, ...children) {
+    const node = document.createElement(tag);
+    for (const [name, value] of Object.entries(attributes || {})) {
+      if (name === 'class') node.className = value;
+      else node.setAttribute(name, value);
+    }
+    for (const child of children) {
+      if (child === null || child === undefined) continue;
+      node.append(typeof child === 'string' ? document.createTextNode(child) : child);
+    }
+    return node;
+  }
+
+  // -------------------------------------------------------------------
+  // The sources
+  // -------------------------------------------------------------------
+
+  let lineElements = new Map(); // "file:line" -> element
+
+  function sources(trace) {
+    lineElements = new Map();
+    const area = $('#sources');
+    area.replaceChildren();
+    for (const [file, text] of Object.entries(trace.sources)) {
+      // A listing that scrolls is reached and scrolled from the keyboard too.
+      const list = element('ol', { class: 'source', 'aria-label': file, tabindex: '0' });
+      text.replace(/\n$/, '').split('\n').forEach((code, i) => {
+        const number = i + 1;
+        const item = element('li', { 'data-line': String(number) },
+          element('span', { class: 'number', 'aria-hidden': 'true' }, String(number)),
+          element('span', { class: 'mark' }),
+          element('code', {}, code));
+        lineElements.set(`${file}:${number}`, item);
+        list.append(item);
+      });
+      area.append(element('figure', { class: 'file' }, element('figcaption', {}, file), list));
+    }
+  }
+
+  function markSources(trace, step) {
+    for (const item of document.querySelectorAll('.source li.current, .source li.waiting')) {
+      item.classList.remove('current', 'waiting');
+      item.querySelector('.mark').textContent = '';
+    }
+    if (step.event === 'exit') return;
+    const files = Facts.functionFiles(trace);
+    step.frames.forEach((frame, i) => {
+      const innermost = i === step.frames.length - 1;
+      // A caller's file is the one its function was seen running in.
+      const file = innermost ? step.file : files.get(frame.function);
+      const item = lineElements.get(`${file}:${frame.line}`);
+      if (!item) return;
+      item.classList.add(innermost ? 'current' : 'waiting');
+      item.querySelector('.mark').textContent = innermost ? '\u25B6 next' : '\u21A9 waits';
+      // Scroll the listing alone, never the page.
+      const list = item.parentElement;
+      if (item.offsetTop < list.scrollTop || item.offsetTop + item.offsetHeight > list.scrollTop + list.clientHeight) {
+        list.scrollTop = Math.max(0, item.offsetTop - list.clientHeight / 3);
+      }
+    });
+  }
+
+  // -------------------------------------------------------------------
+  // Memory: the frames, their variables, and the arrows
+  // -------------------------------------------------------------------
+
+  // onScreen: the rows the tests and the arrows find, by data-variable.
+  function variableRow(trace, index, frame, variable, old, onScreen) {
+    const id = Facts.key(frame, variable);
+    const was = old ? old.get(id) : undefined;
+    const changed = old !== null && old.has(id) && variable.value !== undefined && variable.value !== was;
+    const value = element('span', { class: 'value' }, Facts.shown(variable.value));
+    const relation = Facts.relationText(trace, index, frame, variable);
+    const row = element('tr', onScreen ? { 'data-variable': id } : {},
+      element('th', { scope: 'row' }, variable.name),
+      element('td', { class: 'type' }, variable.type),
+      element('td', { class: 'where' }, variable.refers_to !== undefined
+        ? `refers to ${variable.refers_to}` : (variable.address || '')),
+      element('td', {}, value,
+        changed ? element('span', { class: 'badge' }, was === undefined ? 'set' : `changed, was ${was}`) : null),
+      element('td', { class: 'refers' }, relation ? `${variable.refers_to !== undefined ? '\u2190 ' : ''}${relation}` : ''));
+    if (changed) row.classList.add('changed');
+    if (variable.value === undefined) row.classList.add('unset');
+    return row;
+  }
+
+  function frameBox(trace, index, frame, depth, old, onScreen) {
+    const step = trace.steps[index];
+    const innermost = depth === step.frames.length - 1;
+    const table = element('table', {},
+      element('caption', {}, element('span', { class: 'function' }, frame.function),
+        innermost ? ` \u2014 running line ${frame.line}` : ` \u2014 waiting at line ${frame.line}`),
+      element('thead', {}, element('tr', {},
+        element('th', { scope: 'col' }, 'name'), element('th', { scope: 'col' }, 'type'),
+        element('th', { scope: 'col' }, 'address'), element('th', { scope: 'col' }, 'value'),
+        element('th', { scope: 'col' }, element('span', { class: 'visually-hidden' }, 'what it names')))));
+    const body = element('tbody');
+    for (const variable of frame.variables) body.append(variableRow(trace, index, frame, variable, old, onScreen));
+    table.append(body);
+    return element('div', { class: innermost ? 'frame innermost' : 'frame', 'data-frame': frame.function }, table);
+  }
+
+  function frames(trace, index, before, onScreen) {
+    const step = trace.steps[index];
+    const old = before === undefined ? null : Facts.valuesOf(trace.steps[before]);
+    if (step.frames.length === 0) {
+      return [element('p', { class: 'gone' }, 'No call of ours is left: main has returned.')];
+    }
+    return step.frames.map((frame, depth) => frameBox(trace, index, frame, depth, old, onScreen));
+  }
+
+  const svgNamespace = 'http://www.w3.org/2000/svg';
+  function svg(tag, attributes) {
+    const node = document.createElementNS(svgNamespace, tag);
+    for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+    return node;
+  }
+
+  // Each reference to a variable on screen, as a curve from the reference's
+  // row round the left of the boxes to the head on the row it names.
+  function arrows(trace, index) {
+    const step = trace.steps[index];
+    const area = $('#frames-area');
+    const layer = $('#arrows');
+    layer.replaceChildren();
+    const box = area.getBoundingClientRect();
+    layer.setAttribute('width', String(box.width));
+    layer.setAttribute('height', String(box.height));
+    const defs = svg('defs', {});
+    const marker = svg('marker', { id: 'head', viewBox: '0 0 10 10', refX: '9', refY: '5',
+      markerWidth: '8', markerHeight: '8', orient: 'auto-start-reverse' });
+    marker.append(svg('path', { d: 'M 0 0 L 10 5 L 0 10 z', class: 'head' }));
+    defs.append(marker);
+    layer.append(defs);
+    const gutter = parseFloat(getComputedStyle(area).paddingLeft);
+    let lane = 0;
+    for (const frame of step.frames) {
+      for (const variable of frame.variables) {
+        if (variable.refers_to === undefined) continue;
+        const target = Facts.owner(step, variable.refers_to);
+        if (!target) continue;
+        const from = document.querySelector(`[data-variable="${CSS.escape(Facts.key(frame, variable))}"] th`);
+        const to = document.querySelector(`[data-variable="${CSS.escape(Facts.key(target.frame, target.variable))}"] th`);
+        if (!from || !to) continue;
+        const a = from.getBoundingClientRect();
+        const b = to.getBoundingClientRect();
+        const x1 = a.left - box.left;
+        const y1 = a.top + a.height / 2 - box.top;
+        const x2 = b.left - box.left;
+        const y2 = b.top + b.height / 2 - box.top;
+        // Each arrow its own lane in the gutter, so two never overlap.
+        const bend = Math.max(6, Math.min(x1 - 4, gutter - 4) - 9 * lane);
+        lane += 1;
+        const text = Facts.relationText(trace, index, frame, variable);
+        const path = svg('path', {
+          d: `M ${x1} ${y1} C ${x1 - bend} ${y1}, ${x2 - bend} ${y2}, ${x2 - 2} ${y2}`,
+          class: 'arrow',
+          'marker-end': 'url(#head)',
+          'data-refers': Facts.key(frame, variable),
+          'data-to': Facts.key(target.frame, target.variable),
+          'aria-label': text,
+        });
+        const title = svg('title', {});
+        title.textContent = text;
+        path.append(title);
+        layer.append(path);
+      }
+    }
+  }
+
+  function step(trace, index, before) {
+    const current = trace.steps[index];
+    markSources(trace, current);
+    $('#frames').replaceChildren(...frames(trace, index, before, true));
+    $('[data-output]').textContent = current.stdout;
+    arrows(trace, index);
+  }
+
+  return { element, sources, step, frames, arrows };
+})();

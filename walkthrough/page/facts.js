@@ -1,2 +1,236 @@
 // SPDX-License-Identifier: MIT
+//
+// Facts about a step of a trace, shared by the screen, the sentence, the
+// machine panel and the handout. Nothing here touches the page.
 'use strict';
+
+const Facts = (() => {
+  // The functions a learner follows; a call into any other of ours is one step.
+  const LESSON = new Set(['main', 'exchange_values']);
+
+  const key = (frame, variable) => `${frame.function}.${variable.name}`;
+  const shown = (value) => (value === undefined ? 'not set yet' : String(value));
+  const innermost = (step) => step.frames[step.frames.length - 1];
+
+  // Which variable of a frame of ours lives at an address.
+  function owner(step, address) {
+    for (const frame of step.frames) {
+      for (const variable of frame.variables) {
+        if (variable.address === address) return { frame, variable };
+      }
+    }
+    return null;
+  }
+
+  // Values by "function.name".
+  function valuesOf(step) {
+    const values = new Map();
+    if (!step) return values;
+    for (const frame of step.frames) {
+      for (const variable of frame.variables) values.set(key(frame, variable), variable.value);
+    }
+    return values;
+  }
+
+  // The indices of the steps a view shows: every traced step, or the lesson's.
+  function stepsOf(trace, view) {
+    const all = trace.steps.map((step, index) => index);
+    if (view === 'every') return all;
+    return all.filter((index) => {
+      const step = trace.steps[index];
+      return step.event === 'exit' || LESSON.has(innermost(step).function);
+    });
+  }
+
+  // Where a step is in the program, so the other version or view can find
+  // the same point: its function, line and event, and how often that
+  // combination came before.
+  function pointOf(trace, index) {
+    const step = trace.steps[index];
+    const same = (other) => other.function === step.function && other.line === step.line
+      && other.event === step.event;
+    const seen = trace.steps.slice(0, index).filter(same).length;
+    return { function: step.function, line: step.line, event: step.event, seen };
+  }
+
+  // The first shown step at or after the point; failing that, the same
+  // share of the way through.
+  function findPoint(trace, shownSteps, point, fallback) {
+    let seen = 0;
+    for (let index = 0; index < trace.steps.length; index += 1) {
+      const step = trace.steps[index];
+      if (step.function !== point.function || step.line !== point.line || step.event !== point.event) continue;
+      if (seen === point.seen) {
+        const at = shownSteps.findIndex((shownIndex) => shownIndex >= index);
+        return at >= 0 ? at : shownSteps.length - 1;
+      }
+      seen += 1;
+    }
+    return Math.min(fallback, shownSteps.length - 1);
+  }
+
+  // For a by-value parameter, the caller's variable it was copied from: the
+  // one of the caller's that held the same value when the call began, where
+  // only one did. On a function's first line only its parameters hold
+  // values: no local's declaration has run yet.
+  function copies(trace, index) {
+    const found = new Map();
+    const step = trace.steps[index];
+    for (let depth = 1; depth < step.frames.length; depth += 1) {
+      // The step that entered this frame.
+      let entry = index;
+      while (entry > 0 && trace.steps[entry - 1].frames.length > depth
+        && trace.steps[entry - 1].frames[depth].function === step.frames[depth].function) entry -= 1;
+      const start = trace.steps[entry];
+      const callee = start.frames[depth];
+      const caller = start.frames[depth - 1];
+      for (const parameter of callee.variables) {
+        if (parameter.refers_to !== undefined || parameter.address === undefined) continue;
+        if (!/^-?\d+$/.test(String(parameter.value))) continue;
+        const matches = caller.variables.filter((v) => v.address !== undefined && v.value === parameter.value);
+        if (matches.length === 1) {
+          found.set(key(callee, parameter), { frame: caller.function, name: matches[0].name });
+        }
+      }
+    }
+    return found;
+  }
+
+  function currentValue(step, functionName, name) {
+    const frame = step.frames.find((f) => f.function === functionName);
+    const variable = frame && frame.variables.find((v) => v.name === name);
+    return variable ? variable.value : undefined;
+  }
+
+  // What a parameter is, in words: whose variable it names, or whose it copies.
+  function relationText(trace, index, frame, variable) {
+    const step = trace.steps[index];
+    if (variable.refers_to !== undefined) {
+      const target = owner(step, variable.refers_to);
+      if (target) return `${variable.name} refers to ${target.frame.function}'s ${target.variable.name}`;
+      // Something of no frame of ours, such as std::cout, by its name.
+      if (typeof variable.value === 'string') return `${variable.name} refers to ${variable.value}`;
+      return `${variable.name} refers to the object at ${variable.refers_to}`;
+    }
+    const copy = copies(trace, index).get(key(frame, variable));
+    if (!copy) return '';
+    const theirs = currentValue(step, copy.frame, copy.name);
+    return `${variable.name} is a copy of ${copy.frame}'s ${copy.name}: changing it leaves `
+      + `${copy.frame}'s ${copy.name} at ${shown(theirs)}`;
+  }
+
+  function quoteLines(text) {
+    return text.split('\n').filter((line) => line !== '').map((line) => `"${line}"`).join(' and ');
+  }
+
+  function listed(names) {
+    return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : names.join('');
+  }
+
+  // The calls made from the frame at `depth` between two steps, by name.
+  function callsBetween(trace, from, to, depth) {
+    const names = [];
+    for (let index = from + 1; index < to; index += 1) {
+      const step = trace.steps[index];
+      if (step.event === 'call' && step.frames.length === depth + 1) names.push(step.function);
+    }
+    return names;
+  }
+
+  // What changed in the variables between two steps, as clauses.
+  function changes(trace, before, index) {
+    const step = trace.steps[index];
+    const old = valuesOf(trace.steps[before]);
+    const inner = innermost(step);
+    const copied = copies(trace, index);
+    const clauses = [];
+    for (const frame of step.frames) {
+      for (const variable of frame.variables) {
+        if (variable.refers_to !== undefined) continue;
+        const id = key(frame, variable);
+        const was = old.get(id);
+        if (variable.value === undefined || variable.value === was || !old.has(id)) continue;
+        let text = was === undefined
+          ? `${variable.name} is set to ${variable.value}`
+          : `${frame.function}'s ${variable.name} changes from ${was} to ${variable.value}`;
+        if (frame !== inner) {
+          const through = inner.variables.find((v) => v.refers_to === variable.address);
+          if (through) text += `, written through ${through.name}`;
+        }
+        const copy = copied.get(id);
+        if (copy) {
+          text += `, and ${copy.frame}'s ${copy.name} stays ${shown(currentValue(step, copy.frame, copy.name))}`;
+        }
+        clauses.push(text);
+      }
+    }
+    return clauses;
+  }
+
+  // One sentence for what happened between the step shown before and this
+  // one: what ran, then what it changed.
+  function sentence(trace, index, before) {
+    const step = trace.steps[index];
+    const previous = before === undefined ? undefined : trace.steps[before];
+    let lead;
+    const details = [];
+    const skipped = previous !== undefined && index - before > 1;
+    if (step.event === 'exit') {
+      lead = `main has returned, and the program ends with exit status ${trace.exit_status}`;
+    } else if (previous === undefined) {
+      const names = step.frames[0].variables.map((v) => v.name);
+      lead = `The program starts in ${step.function}`;
+      details.push(`${listed(names)} already have places in memory, but no declaration has`
+        + ' run yet, so none holds a value');
+    } else if (step.event === 'call' && !skipped) {
+      const frame = innermost(step);
+      const caller = step.frames[step.frames.length - 2];
+      lead = `${caller.function} calls ${frame.function} from line ${caller.line}`;
+      const references = frame.variables.filter((v) => v.refers_to !== undefined);
+      const relations = frame.variables.map((v) => relationText(trace, index, frame, v)).filter((text) => text);
+      if (references.length) {
+        details.push(`nothing is copied, ${relations.join(' and ')}`);
+      } else if (relations.length) {
+        details.push(`the values are copied: ${relations.map((text) => text.split(':')[0]).join(' and ')}, `
+          + 'each at its own address');
+      }
+    } else if (skipped) {
+      const depth = previous.frames.length;
+      const called = callsBetween(trace, before, index, depth - 1);
+      lead = `Line ${previous.line} ran`;
+      if (called.length) {
+        const lines = index - before - 1;
+        lead += `: ${previous.function} called ${listed(called)}, which ran ${lines} `
+          + `line${lines === 1 ? '' : 's'} of its own (every traced line shows them) and returned`;
+      }
+    } else if (step.event === 'return') {
+      lead = `${previous.function} returns to ${step.function}, which goes on at line ${step.line}`;
+    } else {
+      lead = `Line ${previous.line} ran`;
+    }
+    if (previous !== undefined && step.event !== 'exit' && !(step.event === 'call' && !skipped)) {
+      const changed = changes(trace, before, index);
+      if (changed.length) details.push(...changed);
+      else if (skipped) details.push('nothing of ours changed');
+    }
+    if (previous !== undefined && step.stdout !== previous.stdout) {
+      details.push(`the program wrote ${quoteLines(step.stdout.slice(previous.stdout.length))} to standard output`);
+    }
+    const joiner = lead.includes(':') ? '; ' : ': ';
+    return `${lead}${details.length ? `${joiner}${details.join('; ')}` : ''}.`;
+  }
+
+  // The file each function was seen running in, for marking a caller's line.
+  function functionFiles(trace) {
+    const files = new Map();
+    for (const step of trace.steps) {
+      if (step.event !== 'exit' && !files.has(step.function)) files.set(step.function, step.file);
+    }
+    return files;
+  }
+
+  return {
+    key, shown, innermost, owner, valuesOf, stepsOf, pointOf, findPoint,
+    relationText, sentence, functionFiles, copies,
+  };
+})();

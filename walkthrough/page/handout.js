@@ -1,2 +1,33 @@
 // SPDX-License-Identifier: MIT
+//
+// The handout: every step of the version and view on screen, for printing,
+// with the machine panel's words where the learner has it open.
 'use strict';
+
+const Handout = (() => {
+  const { element } = Draw;
+
+  function build(trace, shownSteps, title, withMachine) {
+    const section = document.getElementById('handout');
+    section.replaceChildren(element('h1', {}, 'exchange-demo, step by step'), element('p', {}, title));
+    const total = shownSteps.length;
+    shownSteps.forEach((index, n) => {
+      const step = trace.steps[index];
+      const before = n > 0 ? shownSteps[n - 1] : undefined;
+      const said = Facts.sentence(trace, index, before);
+      const page = element('article', { class: 'handout-step' },
+        element('h2', {}, `Step ${n + 1} of ${total}`),
+        element('p', {}, step.event === 'exit' ? said
+          : `${said} Next to run: ${step.file}, line ${step.line}, in ${step.function}.`));
+      const code = trace.sources[step.file] ? trace.sources[step.file].split('\n')[step.line - 1] : undefined;
+      if (step.event !== 'exit' && code !== undefined) page.append(element('pre', { class: 'line' }, `${step.line}: ${code}`));
+      page.append(...Draw.frames(trace, index, before, false));
+      if (withMachine) page.append(Machine.words(trace, index, before));
+      page.append(element('p', {}, 'Standard output so far:'),
+        element('pre', { class: 'output' }, step.stdout || '(nothing yet)'));
+      section.append(page);
+    });
+  }
+
+  return { build };
+})();
