@@ -5,14 +5,18 @@
 # file with the page's styles and scripts. Developer mode only, in a Debug
 # build, since an optimised program has no trace worth showing.
 # Beside it, the same main linked with a by-value exchange_values: the
-# common mistake, traced the same way, never installed or packaged.
+# common mistake, traced the same way, never installed or packaged. And a
+# native Release build of these sources, so the trace can show what ships
+# of exchange_values here and in the WebAssembly module.
 # Reads: exchange_demo_require, exchange_demo_missing (tools.cmake), exchange_demo_options.
 # Defines the targets walkthrough (the page and both traces),
-# walkthrough-by-value (the mistake's program) and walkthrough-driver (the
-# pinned browser driver the tests use), and the variables
+# walkthrough-by-value (the mistake's program), walkthrough-release and
+# walkthrough-wasm (what ships) and walkthrough-driver (the pinned browser
+# driver the tests use), and the variables
 #   exchange_demo_walkthrough_page, exchange_demo_walkthrough_trace,
 #   exchange_demo_walkthrough_by_value_trace, exchange_demo_walkthrough_module,
-#   exchange_demo_walkthrough_node_modules
+#   exchange_demo_walkthrough_node_modules,
+#   exchange_demo_walkthrough_shipped  the tracer's --shipped arguments
 
 include(ExternalProject)
 
@@ -35,6 +39,8 @@ if(NOT EXISTS /usr/lib/wasm32-wasi/libc.a OR NOT EXISTS /usr/lib/wasm32-wasi/lib
 endif()
 
 set(source ${PROJECT_SOURCE_DIR}/walkthrough)
+# Reads the WebAssembly module's code; the same LLVM as the wasm compiler.
+exchange_demo_require(LLVM_OBJDUMP_PROGRAM llvm-objdump-14 llvm-14)
 set(exchange_demo_walkthrough_page ${PROJECT_BINARY_DIR}/exchange-demo-walkthrough.html)
 set(exchange_demo_walkthrough_trace ${PROJECT_BINARY_DIR}/exchange-demo-trace.json)
 set(exchange_demo_walkthrough_by_value_trace ${PROJECT_BINARY_DIR}/exchange-demo-by-value-trace.json)
@@ -42,17 +48,35 @@ set(wasm_dir ${PROJECT_BINARY_DIR}/walkthrough-wasm32-wasi)
 set(exchange_demo_walkthrough_module ${wasm_dir}/exchange-demo.wasm)
 set(exchange_demo_walkthrough_node_modules ${PROJECT_BINARY_DIR}/walkthrough-driver/node_modules)
 
-# The shipped WebAssembly program, from these same sources.
-ExternalProject_Add(walkthrough-wasm
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${wasm_dir}
-    CMAKE_ARGS
-        -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/wasm32-wasi.cmake
-        -DCMAKE_BUILD_TYPE=Release
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target exchange-demo
-    BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${exchange_demo_walkthrough_module}
-    INSTALL_COMMAND "")
+# A Release build of these same sources, of the program alone.
+function(walkthrough_release name dir)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "CMAKE_ARGS;BUILD_BYPRODUCTS")
+    ExternalProject_Add(${name}
+        SOURCE_DIR ${PROJECT_SOURCE_DIR}
+        BINARY_DIR ${dir}
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release ${arg_CMAKE_ARGS}
+        BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target exchange-demo
+        BUILD_ALWAYS ON
+        BUILD_BYPRODUCTS ${arg_BUILD_BYPRODUCTS}
+        INSTALL_COMMAND "")
+endfunction()
+
+# The shipped WebAssembly program. Its library keeps the names the
+# stripped module drops.
+set(wasm_library ${wasm_dir}/libexchange_values.a)
+walkthrough_release(walkthrough-wasm ${wasm_dir}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/wasm32-wasi.cmake
+    BUILD_BYPRODUCTS ${exchange_demo_walkthrough_module} ${wasm_library})
+
+# The program as it ships on this machine, with this build's compiler.
+set(release_program ${PROJECT_BINARY_DIR}/walkthrough-release/exchange-demo)
+walkthrough_release(walkthrough-release ${PROJECT_BINARY_DIR}/walkthrough-release
+    CMAKE_ARGS -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+    BUILD_BYPRODUCTS ${release_program})
+
+set(exchange_demo_walkthrough_shipped
+    --shipped ${CMAKE_LIBRARY_ARCHITECTURE} ${release_program}
+    --shipped wasm32-wasi ${exchange_demo_walkthrough_module} ${wasm_library})
 
 # The mistake: src/main.cpp as it is, with the by-value declaration
 # force-included under the real header's guard, so main calls the copy-taking
@@ -71,14 +95,21 @@ foreach(program IN ITEMS exchange-demo walkthrough-by-value)
         get_target_property(library_sources exchange_values SOURCES)
         list(APPEND sources ${library_sources})
         set(output ${exchange_demo_walkthrough_trace})
+        set(shipped ${exchange_demo_walkthrough_shipped})
+        set(releases walkthrough-release walkthrough-wasm ${release_program}
+            ${exchange_demo_walkthrough_module} ${wasm_library})
     else()
         list(APPEND sources ${source}/by_value/exchange_values.hpp)
         set(output ${exchange_demo_walkthrough_by_value_trace})
+        # Never shipped, so nothing of it to show.
+        set(shipped)
+        set(releases)
     endif()
     list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^/]")
     add_custom_command(OUTPUT ${output}
-        COMMAND ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output}
-        DEPENDS ${program} ${source}/trace ${source}/gdb_trace.py ${sources}
+        COMMAND ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output} ${shipped}
+        DEPENDS ${program} ${releases} ${source}/trace ${source}/gdb_trace.py ${source}/shipped.py
+            ${sources}
         COMMENT "Tracing ${program} under gdb"
         VERBATIM)
     list(APPEND traces ${output})

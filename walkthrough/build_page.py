@@ -6,7 +6,7 @@ traces and the WebAssembly module inline, which works opened from disk.
 usage: build_page.py REFERENCE_TRACE BY_VALUE_TRACE MODULE OUTPUT
 
 The page's parts are the files in page/: page.html holds a placeholder for
-each, and the scripts go in the order SCRIPTS gives. A
+each, and the scripts go in the order SCRIPTS and LATE_SCRIPTS give. A
 Content-Security-Policy admits those scripts and the style, by hash, and
 nothing else: no other script, no connection, no request.
 """
@@ -22,8 +22,9 @@ import sys
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
 # Facts before the drawing that uses them; the controls last, since they
-# start the page.
-SCRIPTS = ["facts.js", "draw.js", "machine.js", "handout.js", "wasi.js", "controls.js"]
+# draw the first step. What the first step does not need comes after it.
+SCRIPTS = ["facts.js", "draw.js", "machine.js", "handout.js", "controls.js"]
+LATE_SCRIPTS = ["wasi.js"]
 
 
 def read(name):
@@ -62,9 +63,10 @@ def main(argv):
 
     style = read("style.css")
     scripts = [read(name) for name in SCRIPTS]
+    late_scripts = [read(name) for name in LATE_SCRIPTS]
     policy = "; ".join([
         "default-src 'none'",
-        "script-src %s 'wasm-unsafe-eval'" % " ".join(digest(script) for script in scripts),
+        "script-src %s 'wasm-unsafe-eval'" % " ".join(digest(script) for script in scripts + late_scripts),
         "style-src %s" % digest(style),
         "img-src 'none'",
         "connect-src 'none'",
@@ -78,6 +80,7 @@ def main(argv):
         "BY_VALUE_TRACE": as_script_data(traces[1]),
         "MODULE": module,
         "SCRIPTS": "\n".join("<script>%s</script>" % script for script in scripts),
+        "LATE_SCRIPTS": "\n".join("<script>%s</script>" % script for script in late_scripts),
     }
     template = read("page.html")
     for name in parts:

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 #
-# Runs inside gdb (see ./trace, which starts it): steps the program from the
-# entry of main to its end, line by line of our own sources, and writes each
-# stop as JSON. Nothing is re-interpreted: every value is read from the
-# stopped process.
+# Runs inside gdb (see ./trace, which starts it): steps the program from
+# main's first instruction to its end, one machine instruction of our own
+# functions at a time, and writes a step at each line of our own sources as
+# JSON, with the instructions that led to it. Nothing is re-interpreted:
+# every value is read from the stopped process.
 #
 # From the environment: EXCHANGE_DEMO_TRACE_ROOT, the project root our
 # sources are relative to; EXCHANGE_DEMO_TRACE_STDOUT, the file the program
@@ -72,12 +73,9 @@ def describe(value):
     return "{...}"
 
 
-def variables(frame):
-    """The frame's arguments and locals, in order. A local whose declaration
-    has not run yet has no value: its storage exists, but holds garbage.
-    C++ lets no jump pass an initialised declaration into its scope, so a
-    local in scope whose line comes before the frame's line has run."""
-    here = frame.find_sal().line
+def frame_symbols(frame):
+    """The frame's parameters and locals, from its innermost scope out to
+    the function's own."""
     found = []
     block = frame.block()
     while block is not None:
@@ -90,6 +88,16 @@ def variables(frame):
         if block.function is not None:
             break
         block = block.superblock
+    return found
+
+
+def variables(frame):
+    """The frame's arguments and locals, in order. A local whose declaration
+    has not run yet has no value: its storage exists, but holds garbage.
+    C++ lets no jump pass an initialised declaration into its scope, so a
+    local in scope whose line comes before the frame's line has run."""
+    here = frame.find_sal().line
+    found = frame_symbols(frame)
     found.sort(key=lambda s: (not s.is_argument, s.line, s.name))
     result = []
     for symbol in found:
@@ -118,48 +126,184 @@ def running():
     return gdb.selected_inferior().pid != 0
 
 
+def general_registers(frame):
+    """The architecture's general registers, by gdb's own grouping, so
+    another architecture's gdb needs no list of ours. The program counter
+    is left out: it changes with every instruction. The flags register
+    stays where the group holds it: a compare's result is worth showing."""
+    kept = []
+    for register in frame.architecture().registers("general"):
+        kind = frame.read_register(register).type.strip_typedefs()
+        if kind.code == gdb.TYPE_CODE_PTR and kind.target().code == gdb.TYPE_CODE_FUNC:
+            continue
+        kept.append(register)
+    return kept
+
+
+def register_values(frame, registers):
+    values = {}
+    for register in registers:
+        value = frame.read_register(register)
+        values[register.name] = "0x%x" % (int(value) & ((1 << (8 * value.type.sizeof)) - 1))
+    return values
+
+
+def in_prologue(frame):
+    """gdb's step skips a function's first line-table row, where its frame
+    is set up and its parameters stored; so does this trace, and a
+    parameter has no value until that row has run."""
+    function = frame.function()
+    if function is None:
+        return False
+    entry = int(function.value().address)
+    return gdb.find_pc_line(frame.pc()).pc == entry
+
+
+OBJECTS = {}  # frame id -> the objects of that frame, found once
+
+
+def objects(frame):
+    """The frame's variables that are objects, as (name, address, type,
+    declaration line or None for a parameter). A reference is not one: the
+    object it names is, in the frame that owns it."""
+    key = str(frame)
+    if key not in OBJECTS:
+        found = []
+        for symbol in frame_symbols(frame):
+            if symbol.type.strip_typedefs().code == gdb.TYPE_CODE_REF:
+                continue
+            value = symbol.value(frame)
+            found.append(
+                (
+                    "%s.%s" % (function_name(frame), symbol.name),
+                    int(value.address),
+                    value.type,
+                    None if symbol.is_argument else symbol.line,
+                )
+            )
+        OBJECTS[key] = found
+    return OBJECTS[key]
+
+
+def memory_state(frames, before):
+    """Each object of our frames, by (name, address), as its bytes and
+    whether it holds a value yet: once its declaration's line has run, or a
+    parameter's prologue; or once something was stored into it."""
+    inferior = gdb.selected_inferior()
+    state = {}
+    for frame in frames:
+        here = frame.find_sal().line
+        prologue = in_prologue(frame)
+        for name, address, kind, line in objects(frame):
+            key = (name, address)
+            contents = bytes(inferior.read_memory(address, kind.sizeof))
+            has_value = not prologue if line is None else line < here
+            if key in before:
+                has_value = has_value or before[key][2] or before[key][0] != contents
+            state[key] = (contents, kind, has_value)
+    return state
+
+
+def changes(before, after):
+    """The objects whose values an instruction changed. One that had no
+    value before changes from null: its storage held nothing put there."""
+    found = []
+    for key, (contents, kind, has_value) in after.items():
+        if key not in before or not has_value:
+            continue
+        old_contents, _, had_value = before[key]
+        if had_value and old_contents == contents:
+            continue
+        old = describe(gdb.Value(old_contents, kind)) if had_value else None
+        new = describe(gdb.Value(contents, kind))
+        if old != new:
+            found.append({"variable": key[0], "from": old, "to": new})
+    return found
+
+
+def run_instruction(registers, before):
+    """Runs one instruction and says what it did. A call into code that is
+    not ours runs whole, as one instruction."""
+    frame = gdb.newest_frame()
+    pc = frame.pc()
+    text = frame.architecture().disassemble(pc)[0]["asm"]
+    registers_before = register_values(frame, registers)
+    gdb.execute("stepi", to_string=True)
+    while running() and our_frames() and not ours(gdb.find_pc_line(gdb.newest_frame().pc())):
+        gdb.execute("finish", to_string=True)
+    after = memory_state(our_frames(), before) if running() else {}
+    changed = {}
+    if running():
+        changed = {
+            name: value
+            for name, value in register_values(gdb.newest_frame(), registers).items()
+            if registers_before[name] != value
+        }
+    instruction = {
+        "address": "0x%x" % pc,
+        "text": text.strip(),
+        "registers": changed,
+        "changes": changes(before, after),
+    }
+    return instruction, after
+
+
 for command in (
     "set pagination off",
     "set confirm off",
     "set width 0",
     "set startup-with-shell off",
     "set disable-randomization on",
+    "set print asm-demangle on",
     "unset environment",
     "set inferior-tty " + STDOUT,
-    # The standard library's templates carry line information too.
-    "skip -gfi /usr/*",
-    "break main",
 ):
     gdb.execute(command, to_string=True)
-gdb.execute("run", to_string=True)
+# The kernel gives each process 16 random bytes, from which the C library
+# makes its stack protector's canary; fixed ones make a run's registers
+# the same every time.
+gdb.execute("starti", to_string=True)
+for entry in gdb.execute("info auxv", to_string=True).splitlines():
+    if "AT_RANDOM" in entry:
+        random_bytes = int(entry.split()[-1], 16)
+        gdb.selected_inferior().write_memory(random_bytes, bytes(range(16)))
+# From main's first instruction, so its prologue is in the first step.
+gdb.execute("break *main", to_string=True)
+try:
+    gdb.execute("set disassembly-flavor intel", to_string=True)
+except gdb.error:
+    pass  # only x86 has a second syntax
+gdb.execute("continue", to_string=True)
+gdb.execute("delete", to_string=True)
 
+registers = general_registers(gdb.newest_frame())
 steps = []
+pending = []  # the instructions run since the last step
 last = None  # (depth, function, line) of the last step recorded
+state = memory_state(our_frames(), {})
 while running():
     frames = our_frames()
     if not frames:
         # main has returned: what remains is the C library's exit.
         gdb.execute("continue", to_string=True)
         continue
-    if not ours(gdb.newest_frame().find_sal()):
-        # Inside code of someone else's that has line information.
-        gdb.execute("finish", to_string=True)
-        continue
     innermost = frames[-1]
     depth = len(frames)
-    here = (depth, function_name(innermost), innermost.find_sal().line)
-    if last is None or depth > last[0]:
-        event = "call"
-    elif depth < last[0]:
-        event = "return"
-    else:
-        event = "step"
-    # One line may have several line-table rows; it still ran once.
-    if here != last:
+    sal = innermost.find_sal()
+    here = (depth, function_name(innermost), sal.line)
+    # A step stops where a line's row begins, as gdb's step does; one line
+    # may have several rows, and it still ran once.
+    if sal.pc == innermost.pc() and not in_prologue(innermost) and here != last:
+        if last is None or depth > last[0]:
+            event = "call"
+        elif depth < last[0]:
+            event = "return"
+        else:
+            event = "step"
         steps.append(
             {
                 "event": event,
-                "file": innermost.find_sal().symtab.filename,
+                "file": sal.symtab.filename,
                 "line": here[2],
                 "function": here[1],
                 "frames": [
@@ -171,10 +315,13 @@ while running():
                     for frame in frames
                 ],
                 "stdout": program_output(),
+                "instructions": pending,
             }
         )
+        pending = []
         last = here
-    gdb.execute("step", to_string=True)
+    instruction, state = run_instruction(registers, state)
+    pending.append(instruction)
 
 exit_status = int(gdb.parse_and_eval("$_exitcode"))
 steps.append(
@@ -185,12 +332,16 @@ steps.append(
         "function": steps[-1]["function"],
         "frames": [],
         "stdout": program_output(),
+        "instructions": pending,
     }
 )
 main_symbol = gdb.lookup_global_symbol("main")
+endian = gdb.execute("show endian", to_string=True)
 origin = {
     "compiler": main_symbol.symtab.producer if main_symbol else "",
     "gdb": gdb.VERSION,
+    # The order a value's bytes lie in memory, for showing them.
+    "byte_order": "big" if "big endian" in endian else "little",
 }
 with open(STEPS, "w", encoding="utf-8") as stream:
     json.dump({"steps": steps, "exit_status": exit_status, "origin": origin}, stream)

@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: MIT
-"""The trace holds what the program really did.
+"""The traces hold what the programs really did.
 
-From the environment: TRACE, the trace the build made; TRACER, the tool
-that made it; PROGRAM, the debug program it traced; CXX, the compiler that
-built it; SOURCE_DIR, the project root.
+From the environment: TRACE, the trace the build made of exchange-demo;
+BY_VALUE_TRACE, the one of the by-value variant; TRACER, the tool that made
+them; PROGRAM, the debug program it traced; SHIPPED, the tool's --shipped
+arguments the build gave it, separated by ";".
 """
 
+import copy
 import json
 import os
+import re
 import shutil
 import sys
 import subprocess
@@ -15,10 +18,15 @@ import tempfile
 import unittest
 
 TRACE = os.environ["TRACE"]
+BY_VALUE_TRACE = os.environ["BY_VALUE_TRACE"]
 TRACER = os.path.abspath(os.environ["TRACER"])
 PROGRAM = os.path.abspath(os.environ["PROGRAM"])
-CXX = os.environ["CXX"]
-SOURCE_DIR = os.environ["SOURCE_DIR"]
+SHIPPED = os.environ["SHIPPED"].split(";")
+
+
+def load(path):
+    with open(path, encoding="utf-8") as stream:
+        return json.load(stream)
 
 
 def frame_of(step, function):
@@ -78,11 +86,21 @@ def output_in_order(trace):
 def lines_are_ours(trace):
     for step in trace["steps"]:
         text = trace["sources"].get(step["file"])
-        if text is None or os.path.isabs(step["file"]) or not step["file"].startswith("src/"):
+        if text is None or os.path.isabs(step["file"]) or step["file"].startswith(".."):
             return False
         if not 1 <= step["line"] <= len(text.splitlines()):
             return False
     return True
+
+
+def lines_under(folder):
+    return lambda trace: all(step["file"].startswith(folder) for step in trace["steps"])
+
+
+def exchange_from(folder):
+    return lambda trace: bool(in_exchange(trace)) and all(
+        step["file"].startswith(folder) for step in in_exchange(trace)
+    )
 
 
 def undeclared_have_no_value(trace):
@@ -107,72 +125,257 @@ def no_line_twice_in_a_row(trace):
     return all(not (b[0] == "step" and a[1:] == b[1:]) for a, b in zip(stops, stops[1:]))
 
 
-# What the trace of exchange-demo must show.
-FACTS = [
-    ("inside exchange_values, first and second refer to main's x and y", refers_to_callers),
-    ("main's x and y become 4 and 3 while exchange_values still runs", callers_change_during_call),
-    ("the output is empty, then \"3 4\\n\" through the call, then both lines", output_in_order),
+def copies_of_their_own(trace):
+    steps = in_exchange(trace)
+    callers = {variable(steps[0], "main", name)["address"] for name in ("x", "y")} if steps else set()
+    for step in steps:
+        for name in ("first", "second"):
+            entry = variable(step, "exchange_values", name)
+            if "refers_to" in entry or entry.get("address") in callers | {None}:
+                return False
+    return bool(steps)
+
+
+def callers_never_change(trace):
+    declared = [step for step in trace["steps"][:-1] if "value" in variable(step, "main", "y")]
+    return bool(declared) and all(
+        variable(step, "main", "x")["value"] == 3 and variable(step, "main", "y")["value"] == 4
+        for step in declared
+    )
+
+
+def output_unchanged(trace):
+    return trace["steps"][-1]["stdout"] == "3 4\n3 4\n"
+
+
+# Instructions. The steps' instructions, in the order they ran.
+def instructions(trace):
+    return [(step, instruction) for step in trace["steps"] for instruction in step["instructions"]]
+
+
+def is_call(text):
+    return text.split()[0] == "call"
+
+
+def calling_line(trace):
+    """The registers main's line that calls exchange_values set, up to the
+    call: what it passes."""
+    for step in trace["steps"]:
+        if step["event"] == "call" and step["function"] == "exchange_values":
+            passed = {}
+            for instruction in step["instructions"]:
+                if is_call(instruction["text"]) and "<exchange_values(" in instruction["text"]:
+                    return passed
+                passed.update(instruction["registers"])
+    return None
+
+
+def address_of(trace, function, name):
+    for step in trace["steps"]:
+        entry = variable(step, function, name)
+        if entry is not None:
+            return int(entry["address"], 16)
+    return None
+
+
+def passes_the_address(trace):
+    return address_of(trace, "main", "x") in {int(value, 16) for value in calling_line(trace).values()}
+
+
+def passes_the_value(trace):
+    passed = {int(value, 16) for value in calling_line(trace).values()}
+    return 3 in passed and address_of(trace, "main", "x") not in passed
+
+
+def changes_of(trace, name):
+    return [
+        (innermost(step), change["from"], change["to"])
+        for step, instruction in instructions(trace)
+        for change in instruction["changes"]
+        if change["variable"] == name
+    ]
+
+
+def store_reaches_the_caller(trace):
+    return ("exchange_values", 3, 4) in changes_of(trace, "main.x")
+
+
+def only_the_copy_changes(trace):
+    return ("exchange_values", 3, 4) in changes_of(trace, "exchange_values.first") and [
+        change[1:] for change in changes_of(trace, "main.x")
+    ] == [(None, 3)]
+
+
+def instructions_well_formed(trace):
+    hexadecimal = re.compile(r"^0x[0-9a-f]+$")
+    for step, instruction in instructions(trace):
+        registers = instruction["registers"]
+        if not hexadecimal.match(instruction["address"]) or not instruction["text"].strip():
+            return False
+        if "rip" in registers or not all(hexadecimal.match(value) for value in registers.values()):
+            return False
+        if not all(re.match(r"^\w+\.\w+$", change["variable"]) for change in instruction["changes"]):
+            return False
+    return all(step["instructions"] for step in trace["steps"])
+
+
+def calls_not_ours_run_whole(trace):
+    # An x86 instruction is at most 15 bytes: the next one is the caller's.
+    ours = {step["function"] for step in trace["steps"]}
+    ran = [instruction for _, instruction in instructions(trace)]
+    calls = 0
+    for instruction, following in zip(ran, ran[1:]):
+        text = instruction["text"]
+        if is_call(text) and not any("<%s(" % name in text or "::%s(" % name in text for name in ours):
+            calls += 1
+            if not 0 < int(following["address"], 16) - int(instruction["address"], 16) <= 15:
+                return False
+    return calls > 0
+
+
+# What ships: judged from the instructions' text, x86 in Intel syntax or
+# WebAssembly's text form.
+X86_ARITHMETIC = {
+    "add", "sub", "xor", "and", "or", "imul", "mul", "neg", "inc", "dec", "lea", "shl", "shr", "sar",
+}
+WASM_ARITHMETIC = {"add", "sub", "mul", "div", "rem", "and", "or", "xor", "shl", "shr", "rotl", "rotr"}
+
+
+def kind(target, text):
+    mnemonic = text.split()[0]
+    if target.startswith("wasm"):
+        operation = mnemonic.split(".")[-1]
+        if mnemonic.startswith("call") or mnemonic.startswith("return_call"):
+            return "call"
+        for access in ("load", "store"):
+            if operation.startswith(access):
+                return access
+        return "arithmetic" if operation.split("_")[0] in WASM_ARITHMETIC else "other"
+    if mnemonic in ("call", "jmp"):
+        return "call"
+    if mnemonic in X86_ARITHMETIC:
+        return "arithmetic"
+    if mnemonic.startswith("mov"):
+        destination, source = text.split(None, 1)[1].split(",", 1)
+        if "[" in source:
+            return "load"
+        if "[" in destination:
+            return "store"
+    return "other"
+
+
+def ships_two_loads_two_stores(trace):
+    listings = trace.get("shipped", [])
+    if sorted(listing["target"].startswith("wasm") for listing in listings) != [False, True]:
+        return False
+    for listing in listings:
+        kinds = [kind(listing["target"], instruction["text"]) for instruction in listing["instructions"]]
+        if sorted(k for k in kinds if k != "other") != ["load", "load", "store", "store"]:
+            return False
+    return True
+
+
+# Every trace the walkthrough shows.
+SHARED = [
     ("the exit status is 0", lambda trace: trace["exit_status"] == 0),
     ("every step is on a line of our own sources", lines_are_ours),
     ("a variable whose declaration has not run has no value", undeclared_have_no_value),
     ("events are call, step, return, and one exit at the end", events_well_formed),
     ("no line is recorded twice for one execution", no_line_twice_in_a_row),
+    ("every step holds instructions, each with its address, text and hex registers, never the pc",
+     instructions_well_formed),
+    ("a call into code that is not ours runs as one instruction", calls_not_ours_run_whole),
+]
+
+# What passing by reference shows, and passing by value must not.
+BY_REFERENCE = [
+    ("inside exchange_values, first and second refer to main's x and y", refers_to_callers),
+    ("main's x and y become 4 and 3 while exchange_values still runs", callers_change_during_call),
+    ("the output is empty, then \"3 4\\n\" through the call, then both lines", output_in_order),
+    ("every step is in src/", lines_under("src/")),
+    ("the line calling exchange_values puts main's x's address in a register", passes_the_address),
+    ("a store in exchange_values changes main.x from 3 to 4", store_reaches_the_caller),
+    ("what ships on x86-64 and wasm32 is two loads and two stores, no arithmetic, no call",
+     ships_two_loads_two_stores),
+]
+
+# What passing by value shows, and passing by reference must not.
+BY_VALUE = [
+    ("inside exchange_values, first and second are copies at their own addresses", copies_of_their_own),
+    ("main's x and y stay 3 and 4 once declared", callers_never_change),
+    ("the output ends \"3 4\\n3 4\\n\"", output_unchanged),
+    ("exchange_values runs from walkthrough/by_value/", exchange_from("walkthrough/by_value/")),
+    ("the line calling exchange_values puts 3, not x's address, in a register", passes_the_value),
+    ("only the copy changes: exchange_values.first from 3 to 4, main.x only when declared",
+     only_the_copy_changes),
 ]
 
 
-def broken_facts(trace):
+def broken_facts(trace, facts):
     broken = []
-    for description, holds in FACTS:
+    for description, holds in facts:
         try:
             ok = holds(trace)
-        except (KeyError, TypeError, AttributeError, IndexError):
+        except (KeyError, TypeError, AttributeError, IndexError, ValueError):
             ok = False
         if not ok:
             broken.append(description)
     return broken
 
 
-def run_tracer(program, output, root=None, cwd=None, env=None):
-    command = [sys.executable, TRACER, program, output] + ([root] if root else [])
+def run_tracer(program, output, cwd=None, env=None):
+    command = [sys.executable, TRACER, program, output] + SHIPPED
     subprocess.run(command, check=True, cwd=cwd, env=env, stdin=subprocess.DEVNULL)
 
 
-class Facts(unittest.TestCase):
-    def test_the_build_trace_shows_every_fact(self):
-        with open(TRACE, encoding="utf-8") as stream:
-            trace = json.load(stream)
-        self.assertEqual(broken_facts(trace), [])
+def descriptions(facts):
+    return [description for description, _ in facts]
 
-    def test_a_by_value_exchange_breaks_the_facts(self):
-        # The same program with its routine taking copies: the trace must
-        # tell, or the facts prove nothing.
-        with tempfile.TemporaryDirectory() as work:
-            root = os.path.join(work, "planted")
-            shutil.copytree(os.path.join(SOURCE_DIR, "src"), os.path.join(root, "src"))
-            for name in ("exchange_values.hpp", "exchange_values.cpp"):
-                path = os.path.join(root, "src", name)
-                with open(path, encoding="utf-8") as stream:
-                    text = stream.read()
-                planted = text.replace("std::int32_t& first", "std::int32_t first").replace(
-                    "std::int32_t& second", "std::int32_t second"
-                )
-                self.assertNotEqual(planted, text)
-                with open(path, "w", encoding="utf-8") as stream:
-                    stream.write(planted)
-            program = os.path.join(work, "by-value")
-            subprocess.run(
-                [CXX, "-std=c++17", "-O0", "-g", "-ffile-prefix-map=%s/=" % root, "-I", "src",
-                 "src/main.cpp", "src/exchange_values.cpp", "-o", program],
-                check=True, cwd=root,
-            )
-            output = os.path.join(work, "trace.json")
-            run_tracer(program, output, root=root)
-            with open(output, encoding="utf-8") as stream:
-                trace = json.load(stream)
-        broken = broken_facts(trace)
-        self.assertIn("inside exchange_values, first and second refer to main's x and y", broken)
-        self.assertIn("main's x and y become 4 and 3 while exchange_values still runs", broken)
-        self.assertIn("the output is empty, then \"3 4\\n\" through the call, then both lines", broken)
+
+class Facts(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.by_reference = load(TRACE)
+        cls.by_value = load(BY_VALUE_TRACE)
+
+    def test_each_trace_shows_its_facts(self):
+        for name, trace, facts in (
+            ("by reference", self.by_reference, SHARED + BY_REFERENCE),
+            ("by value", self.by_value, SHARED + BY_VALUE),
+        ):
+            with self.subTest(name):
+                self.assertEqual(broken_facts(trace, facts), [])
+
+    def test_each_trace_breaks_the_others_facts(self):
+        # Otherwise the facts could not tell one program from the other.
+        self.assertEqual(broken_facts(self.by_value, BY_REFERENCE), descriptions(BY_REFERENCE))
+        self.assertEqual(broken_facts(self.by_reference, BY_VALUE), descriptions(BY_VALUE))
+
+    def test_a_planted_listing_breaks_what_ships(self):
+        fact = [("ships", ships_two_loads_two_stores)]
+        native = [entry for entry in self.by_reference["shipped"] if not entry["target"].startswith("wasm")]
+        shipped_here = [instruction["text"] for instruction in native[0]["instructions"]]
+        xor_exchange = ["mov    eax,DWORD PTR [rdi]", "mov    edx,DWORD PTR [rsi]", "xor    eax,edx",
+                        "xor    edx,eax", "xor    eax,edx", "mov    DWORD PTR [rdi],eax",
+                        "mov    DWORD PTR [rsi],edx", "ret"]
+        plants = [
+            ("an exchange by xor", "x86", xor_exchange),
+            ("a call", "x86", ["call   0x1000 <std::swap(int&, int&)>", "ret"]),
+            ("a third load", "x86", shipped_here + ["mov    ecx,DWORD PTR [rdx]"]),
+            ("an add in the module", "wasm", ["local.get 0", "i32.load 0", "local.get 1", "i32.load 0",
+                                              "i32.add", "i32.store 0", "local.get 1", "i32.store 0"]),
+            ("no module", "wasm", None),
+        ]
+        for description, which, texts in plants:
+            with self.subTest(description):
+                trace = copy.deepcopy(self.by_reference)
+                for listing in list(trace["shipped"]):
+                    if listing["target"].startswith("wasm") == (which == "wasm"):
+                        if texts is None:
+                            trace["shipped"].remove(listing)
+                        else:
+                            listing["instructions"] = [{"address": "0x0", "text": t} for t in texts]
+                self.assertEqual(broken_facts(trace, fact), ["ships"])
 
 
 class Folders(unittest.TestCase):

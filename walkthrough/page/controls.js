@@ -65,9 +65,8 @@ performance.mark('script-start');
     $('#announce').textContent = `${counter}. ${said}`;
     pressed('data-version', state.version);
     pressed('data-view', state.view);
-    document.body.dataset.version = state.version;
     Draw.step(trace, index, before);
-    Machine.draw(trace, index, before);
+    Machine.draw(trace, index, before, traceOf('by-reference'));
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
   }
@@ -106,9 +105,14 @@ performance.mark('script-start');
     Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open);
   }
 
-  const asked = fromAddress();
-  show(asked.version, asked.view, asked.step - 1);
-  performance.mark('first-step-drawn');
+  function start() {
+    const asked = fromAddress();
+    show(asked.version, asked.view, asked.step - 1);
+    performance.mark('first-step-drawn');
+  }
+  // The by-value trace comes after these scripts in the page.
+  if (document.getElementById(VERSIONS[fromAddress().version].data)) start();
+  else document.addEventListener('DOMContentLoaded', start);
 
   $('[data-prev]').addEventListener('click', () => go(state.at - 1));
   $('[data-next]').addEventListener('click', () => go(state.at + 1));
@@ -133,7 +137,10 @@ performance.mark('script-start');
     show(wanted.version, wanted.view, wanted.step - 1);
   });
   window.addEventListener('resize', () => Draw.arrows(traceOf(state.version), shownSteps[state.at]));
-  $('[data-machine]').addEventListener('toggle', () => { if (handoutMade) makeHandout(); });
+  $('[data-machine]').addEventListener('toggle', () => {
+    draw();
+    if (handoutMade) makeHandout();
+  });
 
   const origin = traceOf('by-reference').origin || {};
   $('#origin').textContent = `Traced by GDB ${origin.gdb || '(version unknown)'} from a debug build `
@@ -166,5 +173,5 @@ performance.mark('script-start');
   // The handout once the first step is on screen, and again before printing
   // in case the learner's choices changed since.
   window.addEventListener('beforeprint', makeHandout);
-  setTimeout(() => { if (!handoutMade) makeHandout(); }, 0);
+  window.addEventListener('load', () => setTimeout(() => { if (!handoutMade) makeHandout(); }, 0));
 }());

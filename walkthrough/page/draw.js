@@ -63,12 +63,18 @@ const Draw = (() => {
       if (!item) return;
       item.classList.add(innermost ? 'current' : 'waiting');
       item.querySelector('.mark').textContent = innermost ? '\u25B6 next' : '\u21A9 waits';
-      // Scroll the listing alone, never the page.
+    });
+  }
+
+  // Scroll each listing alone, never the page, to show its marked line.
+  // Done once everything is in place, so the page is laid out only once.
+  function scrollSources() {
+    for (const item of document.querySelectorAll('.source li.current, .source li.waiting')) {
       const list = item.parentElement;
       if (item.offsetTop < list.scrollTop || item.offsetTop + item.offsetHeight > list.scrollTop + list.clientHeight) {
         list.scrollTop = Math.max(0, item.offsetTop - list.clientHeight / 3);
       }
-    });
+    }
   }
 
   // -------------------------------------------------------------------
@@ -184,6 +190,7 @@ const Draw = (() => {
     markSources(trace, current);
     $('#frames').replaceChildren(...frames(trace, index, before, true));
     $('[data-output]').textContent = current.stdout;
+    scrollSources();
     arrows(trace, index);
   }
 

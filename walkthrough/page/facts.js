@@ -127,7 +127,7 @@ const Facts = (() => {
     return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : names.join('');
   }
 
-  // The calls made from the frame at `depth` between two steps, by name.
+  // The calls made between two steps by a caller with `depth` frames.
   function callsBetween(trace, from, to, depth) {
     const names = [];
     for (let index = from + 1; index < to; index += 1) {
@@ -195,13 +195,12 @@ const Facts = (() => {
           + 'each at its own address');
       }
     } else if (skipped) {
-      const depth = previous.frames.length;
-      const called = callsBetween(trace, before, index, depth - 1);
+      const called = callsBetween(trace, before, index, previous.frames.length);
       lead = `Line ${previous.line} ran`;
       if (called.length) {
         const lines = index - before - 1;
-        lead += `: ${previous.function} called ${listed(called)}, which ran ${lines} `
-          + `line${lines === 1 ? '' : 's'} of its own (every traced line shows them) and returned`;
+        lead += `: ${previous.function} called ${listed(called)}, which took ${lines} `
+          + `step${lines === 1 ? '' : 's'} of its own (every traced line shows them) and returned`;
       }
     } else if (step.event === 'return') {
       lead = `${previous.function} returns to ${step.function}, which goes on at line ${step.line}`;
