@@ -3,7 +3,8 @@
 // How fast the walkthrough is, in Debian's chromium, headless:
 // - each trace made under gdb (target: under 2 s);
 // - first contentful paint of the page opened from disk, against an empty
-//   page's in the same browser, opened in turn (at most 2x);
+//   page's in the same browser, opened in turn (at most 2x), and when the
+//   first step is drawn;
 // - a step change, drawn and laid out, with the machine panel open (under
 //   50 ms);
 // - the page's size (at most 400 KB).
@@ -46,7 +47,7 @@ const url = pathToFileURL(pagePath).href;
 const empty = join(work, 'empty.html');
 writeFileSync(empty, '<!DOCTYPE html><html lang="en"><meta charset="utf-8"><title>empty</title><p>empty</p></html>\n');
 
-async function firstPaint(address) {
+async function firstPaint(address, { walkthrough = true } = {}) {
   const context = await browser.newContext({ offline: true });
   const page = await context.newPage();
   await page.goto(address);
@@ -56,21 +57,31 @@ async function firstPaint(address) {
       if (entry) done(entry.startTime);
     }).observe({ type: 'paint', buffered: true });
   }));
+  const step = walkthrough && await page.evaluate(() => new Promise((done) => {
+    const check = () => {
+      const mark = performance.getEntriesByName('first-step-drawn')[0];
+      if (mark) done(mark.startTime); else setTimeout(check, 5);
+    };
+    check();
+  }));
   await context.close();
-  return time;
+  return [time, step];
 }
 
 // The two pages in turn, so both see the same browser and machine load.
-const paints = { page: [], empty: [] };
+const paints = { page: [], empty: [], step: [] };
 for (let i = 0; i < 15; i += 1) {
-  paints.empty.push(await firstPaint(pathToFileURL(empty).href));
-  paints.page.push(await firstPaint(url));
+  paints.empty.push((await firstPaint(pathToFileURL(empty).href, { walkthrough: false }))[0]);
+  const [paint, step] = await firstPaint(url);
+  paints.page.push(paint);
+  paints.step.push(step);
 }
 
 // A step change: the key press handled, the step drawn and laid out.
 const context = await browser.newContext({ offline: true });
 const page = await context.newPage();
 await page.goto(`${url}#view=every`);
+await page.waitForFunction(() => performance.getEntriesByName('first-step-drawn').length > 0);
 await page.click('[data-machine] summary');
 const changeTimes = await page.evaluate(() => {
   const times = [];
@@ -98,6 +109,7 @@ const rows = [
   ['first contentful paint, empty page', `${emptyPaint.toFixed(0)} ms`, '', true],
   ['first contentful paint, walkthrough', `${pagePaint.toFixed(0)} ms (${(pagePaint / emptyPaint).toFixed(2)}x)`,
     'at most 2x the empty page', pagePaint <= 2 * emptyPaint],
+  ['first step drawn, walkthrough', `${median(paints.step).toFixed(0)} ms`, '', true],
   ['step change, machine panel open', `${median(changeTimes).toFixed(1)} ms`, 'under 50 ms', median(changeTimes) < 50],
   ['page size', `${(size / 1024).toFixed(0)} KB`, 'at most 400 KB', size <= 400 * 1024],
 ];

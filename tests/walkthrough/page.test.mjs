@@ -40,6 +40,9 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// The page paints its frame first and draws the step just after.
+const drawn = (page) => page.waitForFunction(() => performance.getEntriesByName('first-step-drawn').length > 0);
+
 // Opens a page offline, recording every request, error and CSP violation.
 async function open(url, { width = 1280, scheme = 'light', forcedColors = 'none' } = {}) {
   const context = await browser.newContext({ offline: true, viewport: { width, height: 900 },
@@ -58,6 +61,7 @@ async function open(url, { width = 1280, scheme = 'light', forcedColors = 'none'
     });
   });
   await page.goto(url);
+  await drawn(page);
   return { page, problems, requests, close: () => context.close() };
 }
 

@@ -86,7 +86,7 @@ performance.mark('script-start');
 
   // Another version or view, at the same point of the program.
   function choose(version, view) {
-    if (version === state.version && view === state.view) return;
+    if (!shownSteps.length || (version === state.version && view === state.view)) return;
     const here = traceOf(state.version);
     const point = Facts.pointOf(here, shownSteps[state.at]);
     const there = traceOf(version);
@@ -109,10 +109,17 @@ performance.mark('script-start');
     const asked = fromAddress();
     show(asked.version, asked.view, asked.step - 1);
     performance.mark('first-step-drawn');
+    // The handout once the step is on screen, and again before printing
+    // in case the learner's choices changed since.
+    window.addEventListener('beforeprint', makeHandout);
+    setTimeout(() => { if (!handoutMade) makeHandout(); }, 0);
   }
+  // The page's frame and words are painted first, the step in the task
+  // after that paint: laying out the step costs more than all the rest.
   // The by-value trace comes after these scripts in the page.
-  if (document.getElementById(VERSIONS[fromAddress().version].data)) start();
-  else document.addEventListener('DOMContentLoaded', start);
+  const begin = () => requestAnimationFrame(() => setTimeout(start, 0));
+  if (document.getElementById(VERSIONS[fromAddress().version].data)) begin();
+  else document.addEventListener('DOMContentLoaded', begin);
 
   $('[data-prev]').addEventListener('click', () => go(state.at - 1));
   $('[data-next]').addEventListener('click', () => go(state.at + 1));
@@ -136,8 +143,11 @@ performance.mark('script-start');
     if (wanted.version !== state.version || wanted.view !== state.view) shownSteps = [];
     show(wanted.version, wanted.view, wanted.step - 1);
   });
-  window.addEventListener('resize', () => Draw.arrows(traceOf(state.version), shownSteps[state.at]));
+  window.addEventListener('resize', () => {
+    if (shownSteps.length) Draw.arrows(traceOf(state.version), shownSteps[state.at]);
+  });
   $('[data-machine]').addEventListener('toggle', () => {
+    if (!shownSteps.length) return;
     draw();
     if (handoutMade) makeHandout();
   });
@@ -170,8 +180,4 @@ performance.mark('script-start');
     }
   });
 
-  // The handout once the first step is on screen, and again before printing
-  // in case the learner's choices changed since.
-  window.addEventListener('beforeprint', makeHandout);
-  window.addEventListener('load', () => setTimeout(() => { if (!handoutMade) makeHandout(); }, 0));
 }());
