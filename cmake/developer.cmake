@@ -1,21 +1,13 @@
 # SPDX-License-Identifier: MIT
 #
 # Developer mode: sanitizers on request, the compile database, and the
-# tests. Every tool the tests use is required here, so a missing one stops
-# configure and names the Debian package that brings it, instead of a test
-# skipping later. Reads: exchange_demo_format, exchange_demo_linux,
+# tests. Every tool the tests use is required here, and configure stops once
+# if any is missing, naming them all with the Debian packages that bring
+# them, instead of a test skipping later. Reads: exchange_demo_require and
+# the rest of tools.cmake, exchange_demo_format, exchange_demo_linux,
 # EXCHANGE_DEMO_TOOLCHAIN_PACKAGES (from a cross toolchain file),
 # EXCHANGE_DEMO_SANITIZE, EXCHANGE_DEMO_LINT, EXCHANGE_DEMO_WALKTHROUGH.
-# Defines:
-#   exchange_demo_require(<var> <program> <package>)
-
-function(exchange_demo_require var program package)
-    find_program(${var} ${program})
-    if(NOT ${var})
-        message(FATAL_ERROR "exchange-demo: developer mode needs ${program}; "
-            "install the Debian package ${package} (scripts/install-packages ${package})")
-    endif()
-endfunction()
+# Defines exchange_demo_gtest_main, through googletest.cmake.
 
 if(EXCHANGE_DEMO_SANITIZE)
     set(sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
@@ -67,6 +59,8 @@ endif()
 if(EXCHANGE_DEMO_WALKTHROUGH)
     include(walkthrough)
 endif()
+include(googletest)
+exchange_demo_stop_if_missing()
 
 include(CTest)
 add_subdirectory(tests)

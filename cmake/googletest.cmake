@@ -4,7 +4,8 @@
 # against it with this build's compiler and flags, otherwise built here from
 # source (for cross targets, and for a C++ library other than the one the
 # installed copy was built for). Nothing is downloaded.
-# Reads: EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR. Defines:
+# Reads: EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR, exchange_demo_missing
+# (tools.cmake). Defines:
 #   exchange_demo_gtest_main  the library the tests link
 
 include(CheckCXXSourceCompiles)
@@ -29,9 +30,9 @@ TEST(Probe, Links) { EXPECT_EQ(1, 1); }
 endif()
 
 if(NOT EXISTS ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt)
-    message(FATAL_ERROR "exchange-demo: no GoogleTest fits this target, and there are no "
-        "sources to build one in EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR "
-        "(${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}); install the Debian package googletest")
+    exchange_demo_missing("GoogleTest sources in ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}, since no installed GoogleTest fits"
+        googletest)
+    return()
 endif()
 message(STATUS "exchange-demo: building GoogleTest from ${EXCHANGE_DEMO_GOOGLETEST_SOURCE_DIR}")
 

@@ -8,7 +8,7 @@
 # common mistake, traced the same way, never installed or packaged. And a
 # native Release build of these sources, so the trace can show what ships
 # of exchange_values here and in the WebAssembly module.
-# Reads: exchange_demo_require (developer.cmake), exchange_demo_options.
+# Reads: exchange_demo_require, exchange_demo_missing (tools.cmake), exchange_demo_options.
 # Defines the targets walkthrough (the page and both traces),
 # walkthrough-by-value (the mistake's program), walkthrough-release and
 # walkthrough-wasm (what ships) and walkthrough-driver (the pinned browser
@@ -34,9 +34,8 @@ exchange_demo_require(WASM_CLANG_PROGRAM clang++-14 clang-14)
 exchange_demo_require(WASM_LD_PROGRAM wasm-ld-14 lld-14)
 exchange_demo_require(WASM_AR_PROGRAM llvm-ar-14 llvm-14)
 if(NOT EXISTS /usr/lib/wasm32-wasi/libc.a OR NOT EXISTS /usr/lib/wasm32-wasi/libc++.a)
-    message(FATAL_ERROR "exchange-demo: the walkthrough needs the WASI C and C++ libraries; "
-        "install the Debian packages wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 "
-        "libclang-rt-14-dev-wasm32")
+    exchange_demo_missing("the WASI C and C++ libraries" wasi-libc libc++-14-dev-wasm32
+        libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32)
 endif()
 
 set(source ${PROJECT_SOURCE_DIR}/walkthrough)

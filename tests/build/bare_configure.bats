@@ -31,17 +31,64 @@ load common
     grep -Eq '^ +GNU_RELRO ' headers
 }
 
-@test "developer mode stops at a missing tool and names its Debian package" {
-    # With the search paths cut off, no tool can be found; the first one
-    # developer mode asks for is bats.
-    local make_program
-    make_program=$(command -v make)
+# Configures developer mode with the given options and the search paths cut
+# off, so that no tool is found but those handed over by full path. It must
+# fail, and stop once: one error, one command to install.
+configure_finding_nothing() {
     status=0
-    CXX="$EXCHANGE_DEMO_CXX" "$CMAKE_COMMAND" -S "$EXCHANGE_DEMO_SOURCE_DIR" -B build \
-        -G "Unix Makefiles" -DCMAKE_MAKE_PROGRAM="$make_program" -DEXCHANGE_DEMO_DEVELOPER=ON \
+    "$CMAKE_COMMAND" -S "$EXCHANGE_DEMO_SOURCE_DIR" -B build -DEXCHANGE_DEMO_DEVELOPER=ON \
         -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF \
-        >configure.log 2>&1 || status=$?
+        "$@" >configure.log 2>&1 || status=$?
     cat configure.log
     [[ $status -ne 0 ]]
-    grep -q 'developer mode needs bats; install the Debian package bats' configure.log
+    [[ $(grep -c 'CMake Error' configure.log) -eq 1 ]]
+    [[ $(grep -Ec '^ +scripts/install-packages ' configure.log) -eq 1 ]]
+}
+
+# The packages the one install command names, one a line.
+install_command_packages() {
+    grep -E '^ +scripts/install-packages ' configure.log | tr -s ' ' '\n' |
+        awk 'NF && $0 != "scripts/install-packages" && !skip { print } { skip = ($0 == "--for") }' |
+        grep -vx -- '--for'
+}
+
+@test "developer mode names every missing tool at once, and the scripts install each" {
+    local make_program case options checks tools tool package
+    make_program=$(command -v make)
+    # configure options | scripts/packages checks | tools that must be named
+    local cases=(
+        "|developer|bats python3 strace gdb lintian clang-format clang-tidy cppcheck"
+        "-DCMAKE_BUILD_TYPE=Debug -DEXCHANGE_DEMO_WALKTHROUGH=ON -DEXCHANGE_DEMO_LINT=OFF|developer walkthrough|bats gdb chromium node npm pdftotext clang++-14"
+    )
+    for case in "${cases[@]}"; do
+        IFS='|' read -r options checks tools <<<"$case"
+        echo "case: developer mode $options"
+        rm -rf build
+        # shellcheck disable=SC2086
+        configure_finding_nothing -G "Unix Makefiles" -DCMAKE_MAKE_PROGRAM="$make_program" \
+            -DCMAKE_CXX_COMPILER="$EXCHANGE_DEMO_CXX" $options
+        for tool in $tools; do
+            grep -Fq "  $tool (Debian package" configure.log
+        done
+        install_command_packages >packages
+        [[ -s packages ]]
+        [[ -z $(sort packages | uniq -d) ]]
+        # What configure asks for, the scripts install.
+        for check in $checks; do
+            awk -v check="$check" '$1 == check { for (i = 2; i <= NF; i++) print $i }' \
+                "$EXCHANGE_DEMO_SOURCE_DIR/scripts/packages"
+        done | sed 's/^.*=//' >listed
+        while read -r package; do
+            grep -qxF -- "$package" listed || { echo "scripts/packages: $checks lack $package"; return 1; }
+        done <packages
+    done
+}
+
+@test "a missing generator and compiler are named together, before CMake stops at them" {
+    configure_finding_nothing -G Ninja -DCMAKE_CXX_COMPILER=clang++
+    grep -Fq '  ninja (Debian package ninja-build)' configure.log
+    grep -Fq '  clang++ (Debian package clang)' configure.log
+    ! grep -q 'unable to find a build program\|not found in the PATH' configure.log
+    # Nothing else could be looked for yet: the command brings it all.
+    grep -Eq '^ +scripts/install-packages --for developer ninja-build clang$' configure.log
 }
