@@ -47,6 +47,16 @@ const url = pathToFileURL(pagePath).href;
 const empty = join(work, 'empty.html');
 writeFileSync(empty, '<!DOCTYPE html><html lang="en"><meta charset="utf-8"><title>empty</title><p>empty</p></html>\n');
 
+// When the step is drawn, just after the first paint. Not waitForFunction,
+// whose polling evaluates a string, which the page's policy refuses.
+const stepDrawn = (page) => page.evaluate(() => new Promise((done) => {
+  const check = () => {
+    const mark = performance.getEntriesByName('first-step-drawn')[0];
+    if (mark) done(mark.startTime); else setTimeout(check, 5);
+  };
+  check();
+}));
+
 async function firstPaint(address, { walkthrough = true } = {}) {
   const context = await browser.newContext({ offline: true });
   const page = await context.newPage();
@@ -57,13 +67,7 @@ async function firstPaint(address, { walkthrough = true } = {}) {
       if (entry) done(entry.startTime);
     }).observe({ type: 'paint', buffered: true });
   }));
-  const step = walkthrough && await page.evaluate(() => new Promise((done) => {
-    const check = () => {
-      const mark = performance.getEntriesByName('first-step-drawn')[0];
-      if (mark) done(mark.startTime); else setTimeout(check, 5);
-    };
-    check();
-  }));
+  const step = walkthrough && await stepDrawn(page);
   await context.close();
   return [time, step];
 }
@@ -81,7 +85,7 @@ for (let i = 0; i < 25; i += 1) {
 const context = await browser.newContext({ offline: true });
 const page = await context.newPage();
 await page.goto(`${url}#view=every`);
-await page.waitForFunction(() => performance.getEntriesByName('first-step-drawn').length > 0);
+await stepDrawn(page);
 await page.click('[data-machine] summary');
 const changeTimes = await page.evaluate(() => {
   const times = [];

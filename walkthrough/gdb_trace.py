@@ -229,11 +229,15 @@ def run_instruction(registers, before):
     text = frame.architecture().disassemble(pc)[0]["asm"]
     registers_before = register_values(frame, registers)
     gdb.execute("stepi", to_string=True)
+    foreign = False
     while running() and our_frames() and not ours(gdb.find_pc_line(gdb.newest_frame().pc())):
         gdb.execute("finish", to_string=True)
+        foreign = True
     after = memory_state(our_frames(), before) if running() else {}
     changed = {}
-    if running():
+    # What a library call leaves in the registers is its own, and some of it
+    # (the address of errno in thread-local storage) moves from run to run.
+    if running() and not foreign:
         changed = {
             name: value
             for name, value in register_values(gdb.newest_frame(), registers).items()

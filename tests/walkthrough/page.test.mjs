@@ -40,8 +40,17 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// The page paints its frame first and draws the step just after.
-const drawn = (page) => page.waitForFunction(() => performance.getEntriesByName('first-step-drawn').length > 0);
+// Waits in the page until its text at a selector is not one of some texts,
+// or (with no selector) until the step is drawn: the page paints its frame
+// first and draws the step just after. Not waitForFunction, whose polling
+// evaluates a string that the page's policy rightly refuses.
+const until = (page, selector, not = []) => page.evaluate(([where, texts]) => new Promise((done) => {
+  const ready = () => (where ? !texts.includes(document.querySelector(where).textContent)
+    : performance.getEntriesByName('first-step-drawn').length > 0);
+  const check = () => (ready() ? done() : setTimeout(check, 5));
+  check();
+}), [selector, not]);
+const drawn = (page) => until(page);
 
 // Opens a page offline, recording every request, error and CSP violation.
 async function open(url, { width = 1280, scheme = 'light', forcedColors = 'none' } = {}) {
@@ -318,7 +327,7 @@ test('an address out of range or garbled opens the nearest sensible step', async
 test('Run runs the real program: its two lines and status 0', async () => {
   const { page, problems, close } = await open(pageUrl);
   await page.click('[data-run]');
-  await page.waitForFunction(() => !['not run yet', 'running'].includes(document.querySelector('[data-run-status]').textContent));
+  await until(page, '[data-run-status]', ['not run yet', 'running']);
   assert.equal(await page.textContent('[data-run-status]'), '0');
   assert.equal(await page.textContent('[data-run-output]'), '3 4\n4 3\n');
   assert.deepEqual(problems, []);
