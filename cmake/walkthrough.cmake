@@ -33,14 +33,14 @@ exchange_demo_require(PDFTOTEXT_PROGRAM pdftotext poppler-utils)
 exchange_demo_require(WASM_CLANG_PROGRAM clang++-14 clang-14)
 exchange_demo_require(WASM_LD_PROGRAM wasm-ld-14 lld-14)
 exchange_demo_require(WASM_AR_PROGRAM llvm-ar-14 llvm-14)
+# Reads the WebAssembly module's code; the same LLVM as the wasm compiler.
+exchange_demo_require(LLVM_OBJDUMP_PROGRAM llvm-objdump-14 llvm-14)
 if(NOT EXISTS /usr/lib/wasm32-wasi/libc.a OR NOT EXISTS /usr/lib/wasm32-wasi/libc++.a)
     exchange_demo_missing("the WASI C and C++ libraries" wasi-libc libc++-14-dev-wasm32
         libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32)
 endif()
 
 set(source ${PROJECT_SOURCE_DIR}/walkthrough)
-# Reads the WebAssembly module's code; the same LLVM as the wasm compiler.
-exchange_demo_require(LLVM_OBJDUMP_PROGRAM llvm-objdump-14 llvm-14)
 set(exchange_demo_walkthrough_page ${PROJECT_BINARY_DIR}/exchange-demo-walkthrough.html)
 set(exchange_demo_walkthrough_trace ${PROJECT_BINARY_DIR}/exchange-demo-trace.json)
 set(exchange_demo_walkthrough_by_value_trace ${PROJECT_BINARY_DIR}/exchange-demo-by-value-trace.json)

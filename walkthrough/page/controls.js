@@ -71,28 +71,24 @@ performance.mark('script-start');
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
   }
 
-  // Version, view and step together, keeping to the steps there are.
+  // Version, view and step together, keeping to the steps there are. The
+  // handout follows the version and view, not the step.
   function show(version, view, at) {
-    const trace = traceOf(version);
-    if (version !== state.version || view !== state.view || shownSteps.length === 0) {
-      shownSteps = Facts.stepsOf(trace, view);
-    }
+    const chosen = version !== state.version || view !== state.view;
+    shownSteps = Facts.stepsOf(traceOf(version), view);
     state.version = version;
     state.view = view;
     state.at = Math.min(Math.max(at, 0), shownSteps.length - 1);
     draw();
-    if (handoutMade) makeHandout();
+    if (chosen && handoutMade) makeHandout();
   }
 
   // Another version or view, at the same point of the program.
   function choose(version, view) {
     if (!shownSteps.length || (version === state.version && view === state.view)) return;
-    const here = traceOf(state.version);
-    const point = Facts.pointOf(here, shownSteps[state.at]);
+    const point = Facts.pointOf(traceOf(state.version), shownSteps[state.at]);
     const there = traceOf(version);
-    const steps = Facts.stepsOf(there, view);
-    shownSteps = steps;
-    show(version, view, Facts.findPoint(there, steps, point, state.at));
+    show(version, view, Facts.findPoint(there, Facts.stepsOf(there, view), point, state.at));
   }
 
   function go(at) {
@@ -141,7 +137,6 @@ performance.mark('script-start');
   });
   window.addEventListener('hashchange', () => {
     const wanted = fromAddress();
-    if (wanted.version !== state.version || wanted.view !== state.view) shownSteps = [];
     show(wanted.version, wanted.view, wanted.step - 1);
   });
   window.addEventListener('resize', () => {
