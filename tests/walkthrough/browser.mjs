@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+//
+// Shared steps of the walkthrough's browser tests: one headless chromium per
+// test file, pages opened from disk with the network off, and the facts the
+// tests read from the traces. From the environment: PAGE, TRACE and
+// BY_VALUE_TRACE (what the build made), NODE_MODULES (the pinned driver and
+// axe-core), CHROMIUM and PDFTOTEXT.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before } from 'node:test';
+
+const require = createRequire(join(process.env.NODE_MODULES, 'index.js'));
+const { chromium } = require('playwright-core');
+const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+export const traces = {
+  'by-reference': JSON.parse(readFileSync(process.env.TRACE, 'utf8')),
+  'by-value': JSON.parse(readFileSync(process.env.BY_VALUE_TRACE, 'utf8')),
+};
+export const pageUrl = pathToFileURL(process.env.PAGE).href;
+export const work = mkdtempSync(join(tmpdir(), 'walkthrough-test-'));
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// Waits in the page until its text at a selector is not one of some texts,
+// or (with no selector) until the step is drawn: the page paints its frame
+// first and draws the step just after. Not waitForFunction, whose polling
+// evaluates a string that the page's policy rightly refuses.
+export const until = (page, selector, not = []) => page.evaluate(([where, texts]) => new Promise((done) => {
+  const ready = () => (where ? !texts.includes(document.querySelector(where).textContent)
+    : performance.getEntriesByName('first-step-drawn').length > 0);
+  const check = () => (ready() ? done() : setTimeout(check, 5));
+  check();
+}), [selector, not]);
+export const drawn = (page) => until(page);
+
+// Opens a page offline, recording every request, error and CSP violation.
+export async function open(url, { width = 1280, scheme = 'light', forcedColors = 'none' } = {}) {
+  const context = await browser.newContext({ offline: true, viewport: { width, height: 900 },
+    colorScheme: scheme, forcedColors });
+  const page = await context.newPage();
+  const problems = [];
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => problems.push(`error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') problems.push(`console: ${message.text()}`);
+  });
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      console.error(`CSP blocked ${event.blockedURI} (${event.violatedDirective})`);
+    });
+  });
+  await page.goto(url);
+  await drawn(page);
+  return { page, problems, requests, close: () => context.close() };
+}
+
+// The steps each view shows, as indices into the trace: the lesson leaves
+// out the lines of every function but main and exchange_values.
+export const LESSON = new Set(['main', 'exchange_values']);
+export const shownSteps = (trace, view) => trace.steps.map((step, index) => index).filter((index) => view === 'every'
+  || trace.steps[index].event === 'exit' || LESSON.has(trace.steps[index].frames.at(-1).function));
+export const inExchange = (step) => step.frames.at(-1)?.function === 'exchange_values';
+export const mainValue = (step, name) => step.frames[0]?.variables.find((v) => v.name === name)?.value;
+export const address = (version, view, n) => `${pageUrl}#version=${version}&view=${view}&step=${n}`;
+
+// The lesson's step number of the first trace step that passes a test.
+export function lessonStep(version, predicate) {
+  const trace = traces[version];
+  const at = shownSteps(trace, 'lesson').findIndex((index) => predicate(trace.steps[index]));
+  assert.ok(at >= 0, 'no such step');
+  return at + 1;
+}
+
+// Where each reference arrow starts and where its head lands, against the
+// rows it names; and whether a learner can see it at all.
+export async function arrowsSeen(page) {
+  return page.$$eval('#arrows [data-refers]', (paths) => paths.map((path) => {
+    const point = (length) => {
+      const p = path.getPointAtLength(length);
+      const m = path.getScreenCTM();
+      return { x: m.a * p.x + m.c * p.y + m.e, y: m.b * p.x + m.d * p.y + m.f };
+    };
+    const rowBox = (name) => document.querySelector(`[data-variable="${name}"]`).getBoundingClientRect();
+    const lands = (at, box) => at.y >= box.top && at.y <= box.bottom && Math.abs(at.x - box.left) <= 12;
+    const style = getComputedStyle(path);
+    const rgb = (text) => (text.match(/[\d.]+/g) || []).slice(0, 3).map(Number);
+    const luminance = ([r, g, b]) => {
+      const c = [r, g, b].map((v) => { const s = v / 255; return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4; });
+      return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    };
+    const stroke = luminance(rgb(style.stroke));
+    const paper = luminance(rgb(getComputedStyle(document.documentElement).backgroundColor));
+    const contrast = (Math.max(stroke, paper) + 0.05) / (Math.min(stroke, paper) + 0.05);
+    const box = path.getBoundingClientRect();
+    return {
+      refers: path.getAttribute('data-refers'),
+      to: path.getAttribute('data-to'),
+      visible: path.checkVisibility({ opacityProperty: true, visibilityProperty: true })
+        && style.stroke !== 'none' && Number.parseFloat(style.strokeWidth) > 0
+        && box.left >= 0 && box.right <= document.documentElement.clientWidth,
+      contrast,
+      startsOnItsRow: lands(point(0), rowBox(path.getAttribute('data-refers'))),
+      landsOnItsRow: lands(point(path.getTotalLength()), rowBox(path.getAttribute('data-to'))),
+    };
+  }));
+}
+
+export async function axeViolations(page) {
+  // Through the driver, as the page's own policy admits no other script.
+  await page.evaluate(axeSource);
+  return page.evaluate(async () => {
+    const result = await globalThis.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+    });
+    // axe leaves text in its background's very colour to be reviewed by
+    // hand; a learner cannot read it either.
+    const unread = result.incomplete.filter((v) => v.id === 'color-contrast')
+      .map((v) => ({ ...v, nodes: v.nodes.filter((n) => n.any.some((c) => c.data && c.data.messageKey === 'equalRatio')) }))
+      .filter((v) => v.nodes.length);
+    return result.violations.concat(unread).map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+}
+
+export async function printed(url, before) {
+  const { page, close } = await open(url);
+  if (before) await before(page);
+  const pdf = join(work, 'handout.pdf');
+  await page.emulateMedia({ media: 'print' });
+  await page.pdf({ path: pdf, format: 'A4' });
+  await close();
+  return execFileSync(process.env.PDFTOTEXT, ['-layout', pdf, '-'], { encoding: 'utf8' });
+}
+
+// What the learner sees, at a phone's width and a desktop's, light and dark.
+export const screens = [[320, 'light'], [320, 'dark'], [1280, 'light'], [1280, 'dark']];
