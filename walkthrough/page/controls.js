@@ -67,6 +67,7 @@ performance.mark('script-start');
     pressed('data-view', state.view);
     Draw.step(trace, index, before);
     Machine.draw(trace, index, before, traceOf('by-reference'));
+    Questions.show(state.version, trace, state.view === 'lesson' ? state.at : null);
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
   }
@@ -98,7 +99,8 @@ performance.mark('script-start');
   function makeHandout() {
     handoutMade = true;
     const title = `${VERSIONS[state.version].label}, ${VIEWS[state.view]}.`;
-    Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open);
+    Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open,
+      state.view === 'lesson' ? Questions.of(traceOf(state.version)) : []);
   }
 
   function start() {
@@ -132,6 +134,8 @@ performance.mark('script-start');
     if (!(event.key in moves)) return;
     // Arrow keys still scroll a focused listing sideways.
     if (event.target.closest && event.target.closest('[tabindex="0"]') && event.key.startsWith('Arrow')) return;
+    // In a question's choices the arrow keys move between them.
+    if (event.target.matches && event.target.matches('input[type="radio"]')) return;
     event.preventDefault();
     go(moves[event.key]);
   });

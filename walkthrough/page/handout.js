@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 //
 // The handout: every step of the version and view on screen, for printing,
-// with the machine panel's words where the learner has it open.
+// with the machine panel's words where the learner has it open. As a
+// worksheet: each question at its step, a box to tick per choice, and the
+// answer key at the end.
 'use strict';
 
 const Handout = (() => {
   const { element } = Draw;
 
-  function build(trace, shownSteps, title, withMachine) {
+  function build(trace, shownSteps, title, withMachine, questions = []) {
     const section = document.getElementById('handout');
     section.replaceChildren(element('h1', {}, 'exchange-demo, step by step'), element('p', {}, title));
     const total = shownSteps.length;
@@ -25,8 +27,20 @@ const Handout = (() => {
       if (withMachine) page.append(Machine.words(trace, index, before));
       page.append(element('p', {}, 'Standard output so far:'),
         element('pre', { class: 'output' }, step.stdout || '(nothing yet)'));
+      for (const question of questions.filter((q) => q.at === n)) {
+        page.append(element('div', { class: 'worksheet-question' },
+          element('p', {}, element('strong', {}, 'Predict: '), question.ask),
+          element('ul', {}, ...question.choices.map((choice) => element('li', {},
+            element('span', { class: 'tick', 'aria-hidden': 'true' }, '\u2610 '), choice)))));
+      }
       section.append(page);
     });
+    if (questions.length) {
+      section.append(element('article', { class: 'answer-key' }, element('h2', {}, 'Answer key'),
+        element('ol', {}, ...questions.map((question) => element('li', {},
+          element('p', {}, `Step ${question.at + 1} of ${total}: ${question.ask}`),
+          element('p', {}, element('strong', {}, `Answer: ${question.right}. `), question.reason))))));
+    }
   }
 
   return { build };
