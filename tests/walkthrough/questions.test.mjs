@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: MIT
+//
+// Predict, then see: the lesson's questions in every version the build
+// traced, their right answers read from each trace, the feedback's words,
+// the keyboard, the score and the worksheet. Besides what browser.mjs reads
+// from the environment: PYTHON3, BUILD_PAGE and MODULE, to build a page
+// from a doctored trace.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { describe, test } from 'node:test';
+import {
+  address, axeViolations, drawn, inExchange, mainValue, open, pageUrl, printed, screens, shownSteps, traces, work,
+} from './browser.mjs';
+
+const versions = Object.keys(traces);
+const lines = (text) => text.split('\n').filter((line) => line !== '');
+const sourceLine = (trace, step) => (trace.sources[step.file] || '').split('\n')[step.line - 1] || '';
+
+// Where each question must be and its right answer, read from a trace by
+// other means than the page's: the step before main's call, the step
+// before the line that stores second's value through or into first, the
+// step before exchange_values returns.
+function expected(trace) {
+  const lesson = shownSteps(trace, 'lesson');
+  const steps = lesson.map((index) => trace.steps[index]);
+  const call = steps.findIndex((step, n) => n > 0 && inExchange(step) && step.event === 'call');
+  const back = steps.findIndex((step, n) => n > call && !inExchange(step));
+  const assign = steps.findIndex((step) => inExchange(step) && /first\s*=\s*\*?second;/.test(sourceLine(trace, step)));
+  const changed = trace.steps[lesson[assign] + 1].instructions.flatMap((instruction) => instruction.changes)
+    .filter((change) => change.variable.startsWith('main.')).map((change) => `main's ${change.variable.slice(5)}`);
+  return {
+    output: { step: call, right: lines(trace.steps.at(-1).stdout)[lines(steps[call - 1].stdout).length] },
+    line: { step: assign + 1, right: changed.length ? changed.join(' and ') : 'none of them' },
+    return: { step: back, right: String(mainValue(steps[back], 'x')) },
+  };
+}
+
+// The answers a learner of this program must be told are right.
+const known = {
+  'by-reference': { output: '4 3', line: 'main\'s x', return: '4' },
+  'by-value': { output: '3 4', line: 'none of them', return: '3' },
+};
+
+// The questions on screen at a step, by id, with their choices as labelled.
+const visibleQuestions = (page) => page.$$eval('[data-question]', (boxes) => boxes
+  .filter((box) => box.checkVisibility())
+  .map((box) => ({
+    id: box.dataset.question,
+    legend: box.querySelector('fieldset > legend')?.textContent,
+    choices: [...box.querySelectorAll('input[type=radio]')].map((input) => input.labels[0]?.textContent),
+  })));
+
+// Chooses by the label a learner reads and checks; the feedback as shown.
+async function answer(page, id, choice) {
+  const box = page.locator(`[data-question="${id}"]`);
+  await box.getByLabel(choice, { exact: true }).check();
+  await box.locator('[data-check]').click();
+  const feedback = box.locator('[data-feedback]');
+  return { correct: await feedback.getAttribute('data-correct'), said: await feedback.textContent() };
+}
+
+describe('each version asks its questions at their steps, with the trace\'s answers', { concurrency: 2 }, () => {
+  for (const version of versions) {
+    test(version, async () => {
+      const trace = traces[version];
+      const want = expected(trace);
+      if (known[version]) {
+        assert.deepEqual(Object.fromEntries(Object.entries(want).map(([id, q]) => [id, q.right])), known[version]);
+      }
+      const total = shownSteps(trace, 'lesson').length;
+      const { page, problems, close } = await open(address(version, 'lesson', 1));
+      // One question at its step and at no other; none in every traced line.
+      const seen = {};
+      for (let n = 1; n <= total; n += 1) {
+        await page.goto(address(version, 'lesson', n));
+        for (const question of await visibleQuestions(page)) {
+          assert.equal(seen[question.id], undefined, `${question.id} shown twice`);
+          seen[question.id] = { ...question, step: n };
+        }
+      }
+      assert.deepEqual(Object.keys(seen).sort(), Object.keys(want).sort());
+      for (const [id, { step, right }] of Object.entries(want)) {
+        assert.equal(seen[id].step, step, `${id} at step ${seen[id].step}, not ${step}`);
+        assert.ok(seen[id].choices.includes(right), `${id}: ${right} is not a choice: ${seen[id].choices}`);
+        assert.ok(seen[id].legend.length > 20, seen[id].legend);
+      }
+      const printedSoFar = lines(trace.steps[shownSteps(trace, 'lesson')[want.output.step - 1]].stdout);
+      assert.deepEqual(printedSoFar, ['3 4']);
+      assert.match(seen.output.legend, /What will the second line print\?/);
+      for (const choice of ['3 4', '4 3']) assert.ok(seen.output.choices.includes(choice), choice);
+      for (const choice of ['main\'s x', 'main\'s y', 'none of them']) assert.ok(seen.line.choices.includes(choice), choice);
+      assert.match(seen.line.legend, /Which of main's variables will it change\?/);
+      assert.match(seen.return.legend, /What will main's x hold then\?/);
+
+      // Each choice, on a fresh page: only the trace's answer is right.
+      for (const [id, { step, right }] of Object.entries(want)) {
+        for (const choice of seen[id].choices) {
+          await page.goto(address(version, 'every', 1));
+          await page.reload();
+          await drawn(page);
+          await page.goto(address(version, 'lesson', step));
+          const { correct } = await answer(page, id, choice);
+          assert.equal(correct, String(choice === right), `${id}: ${choice}`);
+        }
+      }
+      await page.goto(address(version, 'every', want.output.step));
+      assert.deepEqual(await visibleQuestions(page), []);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
+
+test('a page built from a doctored trace asks with that trace\'s answers', async () => {
+  // By reference with another second line; by value with main's x written
+  // by the line that changes the copy.
+  const reference = structuredClone(traces['by-reference']);
+  for (const step of reference.steps) step.stdout = step.stdout.replace('4 3\n', '7 5\n');
+  const byValue = structuredClone(traces['by-value']);
+  const want = expected(byValue);
+  const line = shownSteps(byValue, 'lesson')[want.line.step - 1] + 1;
+  for (const instruction of byValue.steps[line].instructions) {
+    for (const change of instruction.changes) {
+      if (change.variable === 'exchange_values.first') change.variable = 'main.x';
+    }
+  }
+  const files = ['reference', 'by-value'].map((name) => join(work, `doctored-${name}.json`));
+  writeFileSync(files[0], JSON.stringify(reference));
+  writeFileSync(files[1], JSON.stringify(byValue));
+  const doctored = join(work, 'doctored.html');
+  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, ...files, process.env.MODULE, doctored]);
+  const url = pathToFileURL(doctored).href;
+  const outputStep = expected(reference).output.step;
+  for (const [version, id, step, choice, correct] of [
+    ['by-reference', 'output', outputStep, '7 5', 'true'],
+    ['by-reference', 'output', outputStep, '4 3', 'false'],
+    ['by-value', 'line', want.line.step, 'main\'s x', 'true'],
+    ['by-value', 'line', want.line.step, 'none of them', 'false'],
+  ]) {
+    const { page, problems, close } = await open(`${url}#version=${version}&step=${step}`);
+    const result = await answer(page, id, choice);
+    assert.equal(result.correct, correct, `${version} ${id} ${choice}: ${result.said}`);
+    assert.deepEqual(problems, []);
+    await close();
+  }
+});
+
+describe('the feedback explains with the trace\'s facts, in words and announced', () => {
+  const addressOf = (version, functionName, name) => {
+    const step = traces[version].steps.find((s) => s.frames.some((f) => f.function === functionName
+      && f.variables.some((v) => v.name === name && v.address)));
+    return step.frames.find((f) => f.function === functionName).variables.find((v) => v.name === name).address;
+  };
+  const cases = [
+    ['by-value', 'output', '4 3', 'false', () => [
+      /^\u2717 Not this time: the second line prints \u201C3 4\u201D, not \u201C4 3\u201D\./,
+      `exchange_values changes its own first, at its own address ${addressOf('by-value', 'exchange_values', 'first')}, from 3 to 4`,
+      `main's x, at ${addressOf('by-value', 'main', 'x')}, still holds 3`]],
+    ['by-reference', 'output', '4 3', 'true', () => [
+      /^\u2713 Right: the second line prints \u201C4 3\u201D\./,
+      `first refers to main's x, so exchange_values stores 4 at ${addressOf('by-reference', 'main', 'x')}`]],
+    ['by-reference', 'line', 'none of them', 'false', () => [
+      /^\u2717 Not this time: it changes main's x, not none of them\./, 'first refers to main\'s x',
+      'main\'s x changes from 3 to 4']],
+    ['by-value', 'line', 'none of them', 'true', () => [
+      /^\u2713 Right: it changes none of main's variables\./, 'first is a copy of main\'s x']],
+    ['by-value', 'return', '4', 'false', () => [
+      /^\u2717 Not this time: main's x will hold 3, not 4\./, 'Returning copies nothing back']],
+  ];
+  for (const [version, id, choice, correct, says] of cases) {
+    test(`${version}, ${id}: ${choice}`, async () => {
+      const step = expected(traces[version])[id].step;
+      const { page, problems, requests, close } = await open(address(version, 'lesson', step));
+      const feedback = page.locator(`[data-question="${id}"] [data-feedback]`);
+      assert.equal(await feedback.getAttribute('role'), 'status');
+      const result = await answer(page, id, choice);
+      assert.equal(result.correct, correct);
+      for (const words of says()) {
+        if (typeof words === 'string') assert.ok(result.said.includes(words), `missing: ${words}\n${result.said}`);
+        else assert.match(result.said, words);
+      }
+      assert.ok(await feedback.isVisible());
+      assert.deepEqual(requests.filter((url) => url.split('#')[0] !== pageUrl.split('#')[0]), []);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
+
+test('keyboard alone: Tab to the choices, choose, Check, and step on', async () => {
+  const step = expected(traces['by-reference']).output.step;
+  const { page, close } = await open(address('by-reference', 'lesson', step));
+  const focused = () => page.evaluate(() => {
+    const node = document.activeElement;
+    return { tag: node.tagName, type: node.type, label: node.labels?.[0]?.textContent, check: node.hasAttribute('data-check') };
+  });
+  for (let tabs = 0; (await focused()).type !== 'radio'; tabs += 1) {
+    assert.ok(tabs < 15, 'no choice reached by Tab');
+    await page.keyboard.press('Tab');
+  }
+  await page.keyboard.press('Space');
+  const first = (await focused()).label;
+  await page.keyboard.press('ArrowDown');
+  const chosen = (await focused()).label;
+  assert.notEqual(chosen, first);
+  await page.keyboard.press('Tab');
+  assert.equal((await focused()).check, true);
+  await page.keyboard.press('Enter');
+  const feedback = page.locator('[data-question="output"] [data-feedback]');
+  assert.equal(await feedback.getAttribute('data-correct'), String(chosen === '4 3'));
+  assert.equal(await feedback.evaluate((node) => node === document.activeElement), true);
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.textContent('[data-step]'), `Step ${step + 1} of ${shownSteps(traces['by-reference'], 'lesson').length}`);
+  await close();
+});
+
+test('while a choice has the focus the arrow keys move between choices, not the steps', async () => {
+  const step = expected(traces['by-value']).line.step;
+  const { page, close } = await open(address('by-value', 'lesson', step));
+  const counter = await page.textContent('[data-step]');
+  const box = page.locator('[data-question="line"]');
+  await box.locator('input[type=radio]').first().focus();
+  const labels = await box.locator('input[type=radio]').evaluateAll((inputs) => inputs.map((i) => i.labels[0].textContent));
+  const checked = () => box.locator('input:checked').evaluate((input) => input.labels[0].textContent);
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await checked(), labels[1]);
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await checked(), labels[2]);
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await checked(), labels[1]);
+  for (const key of ['Home', 'End', 'ArrowUp']) await page.keyboard.press(key);
+  assert.equal(await page.textContent('[data-step]'), counter);
+  assert.equal(new URL(page.url()).hash, `#version=by-value&step=${step}`);
+  await close();
+});
+
+test('asking never blocks: step past, step back to the answer, kept per version', async () => {
+  const want = expected(traces['by-reference']);
+  const { page, close } = await open(address('by-reference', 'lesson', want.output.step));
+  // Past it without an answer, and Check with no choice says so.
+  await page.click('[data-question="output"] [data-check]');
+  assert.equal(await page.getAttribute('[data-question="output"] [data-feedback]', 'data-correct'), null);
+  assert.match(await page.textContent('[data-question="output"] [data-feedback]'), /Choose an answer first/);
+  await page.click('[data-next]');
+  assert.equal(await page.isVisible('[data-question="output"]'), false);
+  await page.click('[data-prev]');
+  const { said } = await answer(page, 'output', '3 4');
+  await page.click('[data-next]');
+  await page.click('[data-prev]');
+  assert.equal(await page.textContent('[data-question="output"] [data-feedback]'), said);
+  assert.equal(await page.isChecked('[data-question="output"] input[value="3 4"]'), true);
+  // Another version has its own answers; coming back finds these.
+  await page.click('[data-version="by-value"]');
+  assert.equal(await page.isVisible('[data-question="output"]'), true);
+  assert.equal(await page.textContent('[data-question="output"] [data-feedback]'), '');
+  await page.click('[data-version="by-reference"]');
+  assert.equal(await page.textContent('[data-question="output"] [data-feedback]'), said);
+  await close();
+});
+
+test('the score at the last step counts right, wrong and unanswered', async () => {
+  const want = expected(traces['by-reference']);
+  const total = shownSteps(traces['by-reference'], 'lesson').length;
+  const { page, close } = await open(address('by-reference', 'lesson', want.output.step));
+  assert.equal(await page.isVisible('[data-score]'), false);
+  await answer(page, 'output', want.output.right);
+  await page.goto(address('by-reference', 'lesson', want.line.step));
+  await answer(page, 'line', 'main\'s y');
+  await page.keyboard.press('End');
+  assert.equal(await page.textContent('[data-step]'), `Step ${total} of ${total}`);
+  const score = await page.textContent('[data-score]');
+  assert.match(score, /^You predicted 1 of 3 right \(1 right, 1 wrong, 1 unanswered\)\./);
+  assert.match(score, /try another version, \u201CBy value \(the common mistake\)\u201D/);
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await page.isVisible('[data-score]'), false);
+  // Nothing answered at all is counted as such too.
+  await page.click('[data-version="by-value"]');
+  await page.keyboard.press('End');
+  assert.match(await page.textContent('[data-score]'), /^You predicted 0 of 3 right \(0 right, 0 wrong, 3 unanswered\)/);
+  await close();
+});
+
+describe('axe-core finds no violation with a question and its feedback on screen', { concurrency: 2 }, () => {
+  for (const [width, scheme] of screens) {
+    test(`${width} px, ${scheme}`, async () => {
+      const want = expected(traces['by-value']);
+      const { page, close } = await open(address('by-value', 'lesson', want.output.step), { width, scheme });
+      await answer(page, 'output', '4 3');
+      assert.deepEqual(await axeViolations(page), [], 'a question and its feedback');
+      const [scrollWidth, clientWidth] = await page.evaluate(() =>
+        [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+      assert.ok(scrollWidth <= clientWidth, `the page scrolls sideways: ${scrollWidth} > ${clientWidth}`);
+      await page.keyboard.press('End');
+      assert.deepEqual(await axeViolations(page), [], 'score');
+      await close();
+    });
+  }
+});
+
+test('printing gives a worksheet: each question at its step with a box per choice, then the answer key', async () => {
+  for (const version of versions) {
+    const want = expected(traces[version]);
+    const total = shownSteps(traces[version], 'lesson').length;
+    const text = await printed(address(version, 'lesson', 1));
+    const flat = text.replace(/\s+/g, ' ');
+    let from = 0;
+    for (const [id, { step, right }] of Object.entries(want).sort((a, b) => a[1].step - b[1].step)) {
+      const heading = flat.indexOf(`Step ${step} of ${total}`, from);
+      const asked = flat.indexOf('Predict:', heading);
+      const next = step < total ? flat.indexOf(`Step ${step + 1} of ${total}`, heading) : flat.length;
+      assert.ok(heading >= 0 && asked > heading && asked < next, `${version} ${id}: not at step ${step}`);
+      // A box to tick before each choice, the right one among them.
+      const boxes = (flat.slice(asked, next).match(/\u2610[^\u2610]+/g) || []).map((box) => box.slice(1).trim());
+      assert.ok(boxes.length >= 2, `${version} ${id}: ${boxes}`);
+      assert.ok(boxes.includes(right), `${version} ${id}: no box for ${right}: ${boxes}`);
+      from = asked;
+    }
+    const key = flat.indexOf('Answer key');
+    assert.ok(key > flat.lastIndexOf(`Step ${total} of ${total}`), 'the answer key comes last');
+    for (const { right } of Object.values(want)) assert.ok(flat.indexOf(`Answer: ${right}.`, key) > key, right);
+    assert.match(flat.slice(key), version === 'by-value' ? /first is a copy of main's x/ : /Why: /);
+  }
+  // Every traced line asks nothing.
+  assert.doesNotMatch(await printed(address('by-reference', 'every', 1)), /Answer key|Predict:/);
+});
