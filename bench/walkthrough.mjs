@@ -2,15 +2,20 @@
 //
 // How fast the walkthrough is, in Debian's chromium, headless:
 // - each trace made under gdb (target: under 2 s);
-// - first contentful paint of the page opened from disk, against an empty
-//   page's in the same browser, opened in turn (at most 2x), and when the
-//   first step is drawn;
+// - first contentful paint of the page opened from disk, and when its first
+//   step is fully drawn, each against an empty page's first contentful
+//   paint in the same browser (at most 2x). The two pages are opened in
+//   turn, each time in a fresh context, the order swapped every round so a
+//   drift in the machine's load falls on both alike; each round gives a
+//   ratio, and the median ratio is reported with its spread. When the
+//   median's 95% interval straddles the target the run cannot decide, and
+//   is run again with the earlier rounds kept, up to three times;
 // - a step change, drawn and laid out, with the machine panel open (under
 //   50 ms);
 // - the page's size (at most 400 KB).
 //
-// Usage: node bench/walkthrough.mjs [BUILD]   (default: build/walkthrough,
-// as the walkthrough preset leaves it)
+// Usage: node bench/walkthrough.mjs [BUILD] [ROUNDS]   (default:
+// build/walkthrough, as the walkthrough preset leaves it, and 40 rounds)
 
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -23,7 +28,18 @@ const root = resolve(new URL('..', import.meta.url).pathname);
 const build = resolve(process.argv[2] ?? join(root, 'build/walkthrough'));
 const require = createRequire(join(build, 'walkthrough-driver/node_modules/index.js'));
 const { chromium } = require('playwright-core');
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const sorted = (values) => [...values].sort((a, b) => a - b);
+const median = (values) => sorted(values)[Math.floor(values.length / 2)];
+const quantile = (values, q) => sorted(values)[Math.min(values.length - 1, Math.floor(q * values.length))];
+const rounds = Number.parseInt(process.argv[3] ?? '40', 10);
+// The ranks between which the median lies with 95% confidence.
+function medianInterval(values) {
+  const order = sorted(values);
+  const half = 0.98 * Math.sqrt(order.length);
+  const low = Math.max(0, Math.floor(order.length / 2 - half));
+  const high = Math.min(order.length - 1, Math.ceil(order.length / 2 + half));
+  return [order[low], order[high]];
+}
 const work = mkdtempSync(join(tmpdir(), 'walkthrough-bench-'));
 
 // Each trace, five times.
@@ -72,14 +88,32 @@ async function firstPaint(address, { walkthrough = true } = {}) {
   return [time, step];
 }
 
-// The two pages in turn, so both see the same browser and machine load.
-const paints = { page: [], empty: [], step: [] };
-for (let i = 0; i < 25; i += 1) {
-  paints.empty.push((await firstPaint(pathToFileURL(empty).href, { walkthrough: false }))[0]);
+// The two pages in turn, so both see the same browser and machine load;
+// two rounds first, unrecorded, to warm the disk cache and the browser.
+const paints = { page: [], empty: [], step: [], paintRatio: [], stepRatio: [] };
+async function round(recorded) {
+  const emptyFirst = paints.empty.length % 2 === 0;
+  let emptyPaint;
+  let pagePaint;
+  if (emptyFirst) [emptyPaint] = await firstPaint(pathToFileURL(empty).href, { walkthrough: false });
   const [paint, step] = await firstPaint(url);
-  paints.page.push(paint);
+  if (!emptyFirst) [emptyPaint] = await firstPaint(pathToFileURL(empty).href, { walkthrough: false });
+  if (!recorded) return;
+  pagePaint = paint;
+  paints.empty.push(emptyPaint);
+  paints.page.push(pagePaint);
   paints.step.push(step);
+  paints.paintRatio.push(pagePaint / emptyPaint);
+  paints.stepRatio.push(step / emptyPaint);
 }
+const decided = (ratios) => { const [low, high] = medianInterval(ratios); return high <= 2 || low > 2; };
+await round(false);
+await round(false);
+let runs = 0;
+do {
+  for (let i = 0; i < rounds; i += 1) await round(true);
+  runs += 1;
+} while (runs < 3 && !(decided(paints.paintRatio) && decided(paints.stepRatio)));
 
 // A step change: the key press handled, the step drawn and laid out.
 const context = await browser.newContext({ offline: true });
@@ -102,22 +136,33 @@ const changeTimes = await page.evaluate(() => {
 await browser.close();
 rmSync(work, { recursive: true, force: true });
 
-const emptyPaint = median(paints.empty);
-const pagePaint = median(paints.page);
 const size = statSync(pagePath).size;
+const spread = (values, unit = ' ms', digits = 0) => `${quantile(values, 0.25).toFixed(digits)}\u2013`
+  + `${quantile(values, 0.75).toFixed(digits)}${unit}`;
+// A ratio's median, its middle half, and whether its 95% interval is
+// clear of the target.
+const ratioRow = (name, times, ratios) => {
+  const [low, high] = medianInterval(ratios);
+  const verdict = high <= 2 ? '' : (low > 2 ? ' (NOT met)' : ' (NOT met: undecided)');
+  return [name, `${median(times).toFixed(0)} ms (${spread(times)}), ${median(ratios).toFixed(2)}x `
+    + `(${spread(ratios, 'x', 2)}; 95% of the median ${low.toFixed(2)}\u2013${high.toFixed(2)}x)`,
+  `at most 2x the empty page${verdict}`, high <= 2];
+};
 const rows = [
   ['trace under gdb, by reference', `${median(traceTimes['exchange-demo']).toFixed(0)} ms`, 'under 2000 ms',
     median(traceTimes['exchange-demo']) < 2000],
   ['trace under gdb, by value', `${median(traceTimes['walkthrough-by-value']).toFixed(0)} ms`, 'under 2000 ms',
     median(traceTimes['walkthrough-by-value']) < 2000],
-  ['first contentful paint, empty page', `${emptyPaint.toFixed(0)} ms`, '', true],
-  ['first contentful paint, walkthrough', `${pagePaint.toFixed(0)} ms (${(pagePaint / emptyPaint).toFixed(2)}x)`,
-    'at most 2x the empty page', pagePaint <= 2 * emptyPaint],
-  ['first step drawn, walkthrough', `${median(paints.step).toFixed(0)} ms`, '', true],
+  ['first contentful paint, empty page', `${median(paints.empty).toFixed(0)} ms (${spread(paints.empty)})`,
+    `${paints.empty.length} rounds in ${runs} run${runs > 1 ? 's' : ''}`, true],
+  ratioRow('first contentful paint, walkthrough', paints.page, paints.paintRatio),
+  ratioRow('first step drawn, walkthrough', paints.step, paints.stepRatio),
   ['step change, machine panel open', `${median(changeTimes).toFixed(1)} ms`, 'under 50 ms', median(changeTimes) < 50],
   ['page size', `${(size / 1024).toFixed(0)} KB`, 'at most 400 KB', size <= 400 * 1024],
 ];
-console.log('| measure | median | target |');
+console.log('| measure | median (middle half) | target |');
 console.log('|---|---:|---|');
-for (const [name, value, target, met] of rows) console.log(`| ${name} | ${value} | ${target}${met ? '' : ' (NOT met)'} |`);
+for (const [name, value, target, met] of rows) {
+  console.log(`| ${name} | ${value} | ${target}${met || target.includes('NOT met') ? '' : ' (NOT met)'} |`);
+}
 process.exitCode = rows.every((row) => row[3]) ? 0 : 1;
