@@ -157,19 +157,19 @@ describe('the feedback explains with the trace\'s facts, in words and announced'
   };
   const cases = [
     ['by-value', 'output', '4 3', 'false', () => [
-      /^\u2717 Not this time: the second line prints \u201C3 4\u201D, not \u201C4 3\u201D\./,
+      /^\u2717 Not this time: the second line prints \u201C3 4\u201D \(you chose \u201C4 3\u201D\)\./,
       `exchange_values changes its own first, at its own address ${addressOf('by-value', 'exchange_values', 'first')}, from 3 to 4`,
       `main's x, at ${addressOf('by-value', 'main', 'x')}, still holds 3`]],
     ['by-reference', 'output', '4 3', 'true', () => [
       /^\u2713 Right: the second line prints \u201C4 3\u201D\./,
       `first refers to main's x, so exchange_values stores 4 at ${addressOf('by-reference', 'main', 'x')}`]],
     ['by-reference', 'line', 'none of them', 'false', () => [
-      /^\u2717 Not this time: it changes main's x, not none of them\./, 'first refers to main\'s x',
+      /^\u2717 Not this time: it changes main's x \(you chose \u201Cnone of them\u201D\)\./, 'first refers to main\'s x',
       'main\'s x changes from 3 to 4']],
     ['by-value', 'line', 'none of them', 'true', () => [
       /^\u2713 Right: it changes none of main's variables\./, 'first is a copy of main\'s x']],
     ['by-value', 'return', '4', 'false', () => [
-      /^\u2717 Not this time: main's x will hold 3, not 4\./, 'Returning copies nothing back']],
+      /^\u2717 Not this time: main's x will hold 3 \(you chose \u201C4\u201D\)\./, 'Returning copies nothing back']],
   ];
   for (const [version, id, choice, correct, says] of cases) {
     test(`${version}, ${id}: ${choice}`, async () => {

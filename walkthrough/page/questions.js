@@ -129,7 +129,6 @@ const Questions = (() => {
         choices: unique([last, last.split(' ').reverse().join(' '), right]).sort(),
         right,
         answer: `the ${ordinal} line prints ${quoted(right)}`,
-        wrongly: quoted,
         reason: reason ? `Why: ${reason}.` : '',
       });
     }
@@ -154,16 +153,15 @@ const Questions = (() => {
         choices: unique(names.concat(theirs.length > 1 ? [right] : [], ['none of them'])),
         right,
         answer: theirs.length ? `it changes ${right}` : `it changes none of ${callerName}'s variables`,
-        wrongly: (choice) => choice,
         reason: reason.length ? `Why: ${reason.join('; ')}.` : '',
       });
       break;
     }
 
     // Before the return: what the caller's first variable will hold.
-    const last = questions.length ? questions[questions.length - 1].at : callAt - 1;
+    const lastAsked = questions.length ? questions[questions.length - 1].at : callAt - 1;
     const p = pairs[0];
-    if (p && backAt - 1 > last && back.frames.length) {
+    if (p && backAt - 1 > lastAsked && back.frames.length) {
       const step = steps[shown[backAt - 1]];
       const right = Facts.shown(valueIn(back, p.caller, p.theirs.name));
       const after = p.how === 'copy'
@@ -177,7 +175,6 @@ const Questions = (() => {
           Facts.shown(valueIn(step, p.callee, p.parameter.name))]).filter((v) => v !== 'not set yet').sort(),
         right,
         answer: `${whose(p)} will hold ${right}`,
-        wrongly: (choice) => choice,
         reason: `Why: ${story(p, during, wasOf(p))}. ${after}.`,
       });
     }
@@ -193,7 +190,7 @@ const Questions = (() => {
   function feedback(question, choice) {
     const right = choice === question.right;
     return `${right ? '\u2713 Right' : '\u2717 Not this time'}: ${question.answer}`
-      + `${right ? '' : `, not ${question.wrongly(choice)}`}. ${question.reason} Step on to see it happen.`;
+      + `${right ? '' : ` (you chose ${quoted(choice)})`}. ${question.reason} Step on to see it happen.`;
   }
 
   // -------------------------------------------------------------------
