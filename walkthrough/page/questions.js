@@ -172,7 +172,9 @@ const Questions = (() => {
         at: backAt - 1,
         ask: `${step.function} is about to return to ${p.caller}. What will ${whose(p)} hold then?`,
         choices: unique([wasOf(p), right, Facts.shown(valueIn(step, p.caller, p.theirs.name)),
-          Facts.shown(valueIn(step, p.callee, p.parameter.name))]).filter((v) => v !== 'not set yet').sort(),
+          Facts.shown(valueIn(step, p.callee, p.parameter.name))])
+          // A number's choices are numbers: a pointer's own value is no answer.
+          .filter((v) => v !== 'not set yet' && (!/^-?\d+$/.test(right) || /^-?\d+$/.test(v))).sort(),
         right,
         answer: `${whose(p)} will hold ${right}`,
         reason: `Why: ${story(p, during, wasOf(p))}. ${after}.`,
