@@ -29,7 +29,7 @@ const Handout = (() => {
         element('pre', { class: 'output' }, step.stdout || '(nothing yet)'));
       for (const question of questions.filter((q) => q.at === n)) {
         page.append(element('div', { class: 'worksheet-question' },
-          element('p', {}, element('strong', {}, 'Predict: '), question.ask),
+          element('p', {}, element('strong', {}, 'Predict: '), ...Questions.asked(question)),
           element('ul', {}, ...question.choices.map((choice) => element('li', {},
             element('span', { class: 'tick', 'aria-hidden': 'true' }, '\u2610 '), choice)))));
       }
@@ -38,7 +38,7 @@ const Handout = (() => {
     if (questions.length) {
       section.append(element('article', { class: 'answer-key' }, element('h2', {}, 'Answer key'),
         element('ol', {}, ...questions.map((question) => element('li', {},
-          element('p', {}, `Step ${question.at + 1} of ${total}: ${question.ask}`),
+          element('p', {}, `Step ${question.at + 1} of ${total}: `, ...Questions.asked(question)),
           element('p', {}, element('strong', {}, `Answer: ${question.right}. `), question.reason))))));
     }
   }

@@ -111,7 +111,7 @@ const Questions = (() => {
     const wasOf = (p) => Facts.shown(valueIn(before, p.caller, p.theirs.name));
     const during = changesBetween(trace, shown[callAt - 1], shown[backAt]);
     const source = (step) => (trace.sources[step.file] || '').split('\n')[step.line - 1];
-    const code = (step) => (source(step) === undefined ? '' : ` (${source(step).trim()})`);
+    const code = (step) => (source(step) === undefined ? '' : source(step).trim());
 
     // Before the call: the next line of output.
     const printed = linesOf(before.stdout);
@@ -124,8 +124,9 @@ const Questions = (() => {
       questions.push({
         id: 'output',
         at: callAt - 1,
-        ask: `${before.function} is about to run line ${before.line}${code(before)}, and has printed `
-          + `${quoted(last)} so far. What will the ${ordinal} line print?`,
+        lead: `${before.function} has printed ${quoted(last)} so far, and runs line ${before.line} next: `,
+        code: code(before),
+        ask: `What will the ${ordinal} line print?`,
         choices: unique([last, last.split(' ').reverse().join(' '), right]).sort(),
         right,
         answer: `the ${ordinal} line prints ${quoted(right)}`,
@@ -148,8 +149,9 @@ const Questions = (() => {
       questions.push({
         id: 'line',
         at: n,
-        ask: `Line ${step.line}${code(step)} runs next, in ${step.function}. `
-          + `Which of ${callerName}'s variables will it change?`,
+        lead: `${step.function} runs line ${step.line} next: `,
+        code: code(step),
+        ask: `Which of ${callerName}'s variables will it change?`,
         choices: unique(names.concat(theirs.length > 1 ? [right] : [], ['none of them'])),
         right,
         answer: theirs.length ? `it changes ${right}` : `it changes none of ${callerName}'s variables`,
@@ -170,7 +172,9 @@ const Questions = (() => {
       questions.push({
         id: 'return',
         at: backAt - 1,
-        ask: `${step.function} is about to return to ${p.caller}. What will ${whose(p)} hold then?`,
+        lead: `${step.function} is about to return to ${p.caller}.`,
+        code: '',
+        ask: `What will ${whose(p)} hold then?`,
         choices: unique([wasOf(p), right, Facts.shown(valueIn(step, p.caller, p.theirs.name)),
           Facts.shown(valueIn(step, p.callee, p.parameter.name))])
           // A number's choices are numbers: a pointer's own value is no answer.
@@ -188,6 +192,10 @@ const Questions = (() => {
     if (!made.has(trace)) made.set(trace, make(trace));
     return made.get(trace);
   }
+
+  // The question as a learner reads it: the line it asks about as code.
+  const asked = (question) => [question.lead, question.code ? element('code', {}, question.code) : null, ' ',
+    question.ask];
 
   function feedback(question, choice) {
     const right = choice === question.right;
@@ -227,7 +235,7 @@ const Questions = (() => {
   function questionBox(version, question) {
     const name = `question-${question.id}`;
     const group = element('fieldset', {}, element('legend', {}, element('span', { class: 'predict' }, 'Predict: '),
-      question.ask));
+      ...asked(question)));
     question.choices.forEach((choice, i) => {
       const id = `${name}-${i}`;
       group.append(element('div', { class: 'option' },
@@ -296,5 +304,5 @@ const Questions = (() => {
     scored.textContent = last ? score(version, nodes.map(([question]) => question)) : '';
   }
 
-  return { of, show, feedback };
+  return { of, show, asked };
 })();
