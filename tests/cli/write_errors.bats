@@ -71,6 +71,16 @@ load ../common
     done
 }
 
+@test "two lines failing for two causes: the first cause is the one reported" {
+    require_tracer strace
+    # The first write fails with EIO, the second on the full device itself.
+    run_status strace -qq -o /dev/null -e signal=none -P /dev/full \
+        -e trace=write -e inject=write:error=EIO:when=1 "$EXCHANGE_DEMO" >/dev/full 2>err
+    assert_status 1 "$status"
+    line "exchange-demo: write error: Input/output error" >expected_err
+    assert_same_bytes expected_err err
+}
+
 @test "a failure is still a failure when stderr is closed too" {
     skip_where_streams_reopen
     if [[ "${emulator[0]:-}" == *wine* ]]; then

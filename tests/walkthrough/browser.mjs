@@ -43,10 +43,17 @@ after(async () => {
 // or (with no selector) until the step is drawn: the page paints its frame
 // first and draws the step just after. Not waitForFunction, whose polling
 // evaluates a string that the page's policy rightly refuses.
-export const until = (page, selector, not = []) => page.evaluate(([where, texts]) => new Promise((done) => {
+// A page that never gets there fails the test in seconds, not at ctest's
+// timeout.
+export const until = (page, selector, not = []) => page.evaluate(([where, texts]) => new Promise((done, fail) => {
   const ready = () => (where ? !texts.includes(document.querySelector(where).textContent)
     : performance.getEntriesByName('first-step-drawn').length > 0);
-  const check = () => (ready() ? done() : setTimeout(check, 5));
+  const given = Date.now();
+  const check = () => {
+    if (ready()) done();
+    else if (Date.now() - given > 15000) fail(new Error(where ? `${where} stayed ${JSON.stringify(texts)}` : 'the step was never drawn'));
+    else setTimeout(check, 5);
+  };
   check();
 }), [selector, not]);
 export const drawn = (page) => until(page);
@@ -103,6 +110,11 @@ export async function arrowsSeen(page) {
     const lands = (at, box) => at.y >= box.top && at.y <= box.bottom && Math.abs(at.x - box.left) <= 12;
     const style = getComputedStyle(path);
     const rgb = (text) => (text.match(/[\d.]+/g) || []).slice(0, 3).map(Number);
+    // Transparent is rgba(0, 0, 0, 0): black in its numbers, and no ink.
+    const painted = (text) => {
+      const numbers = (text.match(/[\d.]+/g) || []).map(Number);
+      return /^rgba?\(/.test(text) && (numbers.length < 4 || numbers[3] > 0);
+    };
     const luminance = ([r, g, b]) => {
       const c = [r, g, b].map((v) => { const s = v / 255; return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4; });
       return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
@@ -115,7 +127,8 @@ export async function arrowsSeen(page) {
       refers: path.getAttribute('data-refers'),
       to: path.getAttribute('data-to'),
       visible: path.checkVisibility({ opacityProperty: true, visibilityProperty: true })
-        && style.stroke !== 'none' && Number.parseFloat(style.strokeWidth) > 0
+        && painted(style.stroke) && Number.parseFloat(style.strokeOpacity) > 0
+        && Number.parseFloat(style.strokeWidth) > 0
         && box.left >= 0 && box.right <= document.documentElement.clientWidth,
       contrast,
       startsOnItsRow: lands(point(0), rowBox(path.getAttribute('data-refers'))),

@@ -7,6 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -358,5 +359,102 @@ test('markup in the sources, the output and the types shows as text and runs not
   await page.keyboard.press('ArrowRight');
   assert.equal(await page.textContent('[data-step]'), 'Step 3 of 3');
   assert.deepEqual(problems, []);
+  await close();
+});
+
+test('the policy admits exactly the page\'s own scripts and style, by hash, and nothing else', async () => {
+  const { page, close } = await open(pageUrl);
+  const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+  const [scripts, style] = await page.evaluate(() => [
+    [...document.querySelectorAll('script:not([type])')].map((script) => script.textContent),
+    document.querySelector('style').textContent]);
+  await close();
+  const hash = (text) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+  const directives = Object.fromEntries(policy.split(';').map((part) => part.trim().split(/\s+/))
+    .map(([name, ...sources]) => [name, sources]));
+  assert.deepEqual(directives, {
+    'default-src': ["'none'"],
+    'script-src': [...scripts.map(hash), "'wasm-unsafe-eval'"],
+    'style-src': [hash(style)],
+    'img-src': ["'none'"],
+    'connect-src': ["'none'"],
+    'base-uri': ["'none'"],
+    'form-action': ["'none'"],
+  });
+});
+
+test('each step\'s sentence reaches a live region, for screen readers', async () => {
+  const { page, close } = await open(pageUrl);
+  for (const key of ['ArrowRight', 'ArrowRight', 'End', 'Home']) {
+    await page.keyboard.press(key);
+    const said = await page.textContent('#sentence');
+    const heard = await page.$$eval('[aria-live]:not([aria-live="off"]), [role="status"], [role="alert"], [role="log"]',
+      (regions) => regions.filter((region) => !region.closest('[aria-hidden="true"]')
+        && getComputedStyle(region).display !== 'none').map((region) => region.textContent));
+    assert.ok(said && heard.some((text) => text.includes(said)), `${key}: "${said}" reaches no live region: ${JSON.stringify(heard)}`);
+  }
+  await close();
+});
+
+test('the arrow keys in a focused source listing scroll it and leave the step alone', async () => {
+  const { page, close } = await open(address('by-reference', 'lesson', 2), { width: 320 });
+  await page.focus('.source');
+  for (const key of ['ArrowRight', 'ArrowLeft', 'ArrowRight']) {
+    await page.keyboard.press(key);
+    assert.equal(new URL(page.url()).hash, '#step=2', key);
+  }
+  assert.match(await page.textContent('[data-step]'), /^Step 2 of /);
+  await close();
+});
+
+test('after the window is resized, from a desktop\'s width to a phone\'s, the arrows land on their rows', async () => {
+  const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
+  const { page, close } = await open(address('by-reference', 'lesson', at), { width: 1280 });
+  for (const width of [320, 1280]) {
+    await page.setViewportSize({ width, height: 900 });
+    // The resize is handled, then the page painted.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const arrows = await arrowsSeen(page);
+    assert.equal(arrows.length, 2);
+    for (const arrow of arrows) {
+      assert.ok(arrow.visible && arrow.startsOnItsRow && arrow.landsOnItsRow, `${width} px: ${JSON.stringify(arrow)}`);
+    }
+  }
+  await close();
+});
+
+test('each address a register holds is named after its own variable', async () => {
+  // Every address of ours at every step, as the trace has it.
+  const trace = traces['by-reference'];
+  const owners = new Map();
+  for (const step of trace.steps) {
+    for (const frame of step.frames) {
+      for (const v of frame.variables) if (v.address) owners.set(`${frame.function}'s ${v.name}`, BigInt(v.address));
+    }
+  }
+  const { page, close } = await open(address('by-reference', 'lesson', 1));
+  await page.click('[data-machine] summary');
+  const named = [];
+  const total = shownSteps(trace, 'lesson').length;
+  for (let n = 1; n <= total; n += 1) {
+    const text = await page.innerText('[data-machine] .machine-body');
+    for (const [, register, value, owner] of text.matchAll(/(\w+) = (0x[0-9a-f]+), the address of (\w+'s \w+)/g)) {
+      named.push(owner);
+      assert.equal(BigInt(value), owners.get(owner), `step ${n}: ${register} = ${value} is not the address of ${owner}`);
+    }
+    await page.keyboard.press('ArrowRight');
+  }
+  await close();
+  assert.ok(named.includes('main\'s x') && named.includes('main\'s y'), named.join());
+});
+
+test('the handout follows a switch of version at once, not only when printing starts', async () => {
+  const { page, close } = await open(pageUrl);
+  await until(page, '#handout', ['']);
+  await page.click('[data-version="by-value"]');
+  const handout = await page.textContent('#handout');
+  assert.match(handout, /By value \(the common mistake\)/);
+  assert.match(handout, /first is a copy of main's x/);
+  assert.doesNotMatch(handout, /first refers to main's x/);
   await close();
 });

@@ -120,6 +120,16 @@ def events_well_formed(trace):
     )
 
 
+def events_follow_the_depth(trace):
+    """A call goes one frame deeper, a return back out, a step stays."""
+    steps = [step for step in trace["steps"] if step["event"] != "exit"]
+    for a, b in zip(steps, steps[1:]):
+        depth = len(b["frames"]) - len(a["frames"])
+        if b["event"] != ("call" if depth > 0 else "return" if depth < 0 else "step"):
+            return False
+    return steps[0]["event"] == "call" and any(step["event"] == "return" for step in steps)
+
+
 def no_line_twice_in_a_row(trace):
     stops = [(step["event"], len(step["frames"]), step["function"], step["line"]) for step in trace["steps"]]
     return all(not (b[0] == "step" and a[1:] == b[1:]) for a, b in zip(stops, stops[1:]))
@@ -281,6 +291,7 @@ SHARED = [
     ("every step is on a line of our own sources", lines_are_ours),
     ("a variable whose declaration has not run has no value", undeclared_have_no_value),
     ("events are call, step, return, and one exit at the end", events_well_formed),
+    ("a call goes one frame deeper, a return back out, a step stays at its depth", events_follow_the_depth),
     ("no line is recorded twice for one execution", no_line_twice_in_a_row),
     ("every step holds instructions, each with its address, text and hex registers, never the pc",
      instructions_well_formed),
