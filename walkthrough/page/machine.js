@@ -83,6 +83,7 @@ const Machine = (() => {
     const bare = text.replace(/\s*<[^>]*>/g, '').replace(/\s+/g, ' ').trim();
     return /^(call|j[a-z]+)\b/.test(bare) ? bare.replace(/0x[0-9a-f]+/g, 'ADDRESS') : bare;
   }
+  const capital = (text) => text.charAt(0).toUpperCase() + text.slice(1);
   const sameCode = (a, b) => a.length === b.length && a.every((text, i) => plain(text) === plain(b[i]));
 
   // At a step in a function that ships, this version's instructions against
@@ -102,8 +103,8 @@ const Machine = (() => {
     const name = version.replace(/-/g, ' ');
     if (sameCode(here, theirs)) {
       return element('p', { class: 'compare', 'data-compare': 'same' },
-        `${name[0].toUpperCase()}${name.slice(1)}, the same ${here.length} instruction${here.length === 1 ? '' : 's'} `
-        + `as by reference at line ${step.line}, code addresses and function names aside.`);
+        `${capital(name)}, the same ${here.length} instruction${here.length === 1 ? '' : 's'} ran to reach `
+        + 'this step as by reference, code addresses and function names aside.');
     }
     let differs = 0;
     while (differs < here.length && differs < theirs.length && plain(here[differs]) === plain(theirs[differs])) {
@@ -111,7 +112,7 @@ const Machine = (() => {
     }
     const quote = (list) => (differs < list.length ? list[differs].replace(/\s+/g, ' ') : 'nothing');
     return element('p', { class: 'compare', 'data-compare': 'different' },
-      `Not the same as by reference at line ${step.line}: ${here.length} instructions ${name}, `
+      `${capital(name)}, not the same instructions as by reference to reach this step: ${here.length} ${name}, `
       + `${theirs.length} by reference; instruction ${differs + 1} is ${quote(here)} ${name} and `
       + `${quote(theirs)} by reference.`);
   }
@@ -157,12 +158,12 @@ const Machine = (() => {
         area.append(...listing(entry, heading));
       } else if (sameCode(entry.instructions.map((i) => i.text), theirs.instructions.map((i) => i.text))) {
         area.append(...listing(entry, heading), element('p', { class: 'compare', 'data-compare': 'same' },
-          `${name} and by reference ship the same ${entry.instructions.length} instructions, `
+          `${capital(name)} and by reference ship the same ${entry.instructions.length} instructions, `
           + 'code addresses aside: one listing for both.'));
       } else {
         area.append(...listing(entry, `${heading}, by reference`), ...listing(theirs, `${heading}, ${name}`),
           element('p', { class: 'compare', 'data-compare': 'different' },
-            `${name} and by reference ship different instructions.`));
+            `${capital(name)} and by reference ship different instructions.`));
       }
     }
   }
