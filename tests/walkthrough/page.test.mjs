@@ -30,7 +30,7 @@ test('opens from disk with the network off: no request, no error, the first step
 
 // Steps worth a look in each version and view: where they are, what must show.
 const views = [];
-for (const version of ['by-reference', 'by-value']) {
+for (const version of ['by-reference', 'by-value', 'by-pointer']) {
   for (const view of ['lesson', 'every']) {
     const trace = traces[version];
     const steps = shownSteps(trace, view);
@@ -311,7 +311,7 @@ describe('the arrows are drawn where they point, on every screen', { concurrency
 
 describe('axe-core finds no WCAG 2.1 A or AA violation', { concurrency: 3 }, () => {
   for (const [width, scheme] of screens) {
-    for (const version of ['by-reference', 'by-value']) {
+    for (const version of ['by-reference', 'by-value', 'by-pointer']) {
       test(`${width} px, ${scheme}, ${version}`, async () => {
         const steps = shownSteps(traces[version], 'lesson');
         const { page, close } = await open(address(version, 'lesson', 1), { width, scheme });
