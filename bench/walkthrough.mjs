@@ -26,13 +26,15 @@ const { chromium } = require('playwright-core');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const work = mkdtempSync(join(tmpdir(), 'walkthrough-bench-'));
 
-// Each trace, five times.
+// Each trace, five times. The by-pointer main is derived in the build.
 const traceTimes = {};
-for (const program of ['exchange-demo', 'walkthrough-by-value']) {
+const roots = { 'walkthrough-by-pointer': [`${build}:${root}`] };
+for (const program of ['exchange-demo', 'walkthrough-by-value', 'walkthrough-by-pointer']) {
   traceTimes[program] = [];
   for (let i = 0; i < 5; i += 1) {
     const start = performance.now();
-    execFileSync('python3', [join(root, 'walkthrough/trace'), join(build, program), join(work, 'trace.json')]);
+    execFileSync('python3', [join(root, 'walkthrough/trace'), join(build, program), join(work, 'trace.json'),
+      ...(roots[program] ?? [])]);
     traceTimes[program].push(performance.now() - start);
   }
 }
@@ -110,6 +112,8 @@ const rows = [
     median(traceTimes['exchange-demo']) < 2000],
   ['trace under gdb, by value', `${median(traceTimes['walkthrough-by-value']).toFixed(0)} ms`, 'under 2000 ms',
     median(traceTimes['walkthrough-by-value']) < 2000],
+  ['trace under gdb, by pointer', `${median(traceTimes['walkthrough-by-pointer']).toFixed(0)} ms`, 'under 2000 ms',
+    median(traceTimes['walkthrough-by-pointer']) < 2000],
   ['first contentful paint, empty page', `${emptyPaint.toFixed(0)} ms`, '', true],
   ['first contentful paint, walkthrough', `${pagePaint.toFixed(0)} ms (${(pagePaint / emptyPaint).toFixed(2)}x)`,
     'at most 2x the empty page', pagePaint <= 2 * emptyPaint],
