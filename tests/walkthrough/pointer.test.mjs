@@ -173,6 +173,10 @@ test('printing the by-pointer version gives its own words', async () => {
   assert.match(text, /By pointer \(the C way\), main and exchange_values\./);
   assert.match(text, /first\s+holds\s+the\s+address\s+of\s+main's\s+x;\s+\*first\s+is\s+main's\s+x/);
   assert.doesNotMatch(text, /first refers to/);
+  // With the machine panel open, each step of exchange_values compared.
+  const opened = await printed(address('by-pointer', 'lesson', 1), (page) => page.click('[data-machine] summary'));
+  const inside = shownSteps(trace, 'lesson').filter((index) => inExchange(trace.steps[index])).length;
+  assert.equal(opened.replace(/\s+/g, ' ').match(/By pointer, the same \d+ instructions? ran to reach this step as by reference/g).length, inside);
 });
 
 test('the page offers the versions whose traces it holds', async () => {

@@ -5,7 +5,8 @@ From the environment: TRACE, the trace the build made of exchange-demo;
 BY_VALUE_TRACE and BY_POINTER_TRACE, those of the by-value and by-pointer
 variants; TRACER, the tool that made
 them; PROGRAM, the debug program it traced; SHIPPED, the tool's --shipped
-arguments the build gave it, separated by ";".
+arguments the build gave it, separated by ";"; CMAKE, to run the script that
+derives the by-pointer main.
 """
 
 import copy
@@ -483,6 +484,46 @@ class Facts(unittest.TestCase):
                         else:
                             listing["instructions"] = [{"address": "0x0", "text": t} for t in texts]
                 self.assertEqual(broken_facts(trace, fact), ["ships"])
+
+
+class Derivation(unittest.TestCase):
+    """The by-pointer main is the real one with its call changed, or no main
+    at all: a main it cannot derive stops the build."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.dirname(TRACER)), "walkthrough", "by_pointer", "derive_main.cmake")
+    REAL = "int main()\n{\n    exchange_values(x, y);\n    return 0;\n}\n"
+
+    def derive(self, text):
+        with tempfile.TemporaryDirectory() as work:
+            source, output = os.path.join(work, "main.cpp"), os.path.join(work, "derived.cpp")
+            with open(source, "w", encoding="utf-8") as stream:
+                stream.write(text)
+            run = subprocess.run(
+                [os.environ["CMAKE"], "-D", "INPUT=" + source, "-D", "OUTPUT=" + output, "-P", self.SCRIPT],
+                capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL,
+            )
+            derived = None
+            if os.path.exists(output):
+                with open(output, encoding="utf-8") as stream:
+                    derived = stream.read()
+            return run.returncode, run.stderr, derived
+
+    def test_the_call_alone_changes(self):
+        status, _, derived = self.derive(self.REAL)
+        self.assertEqual(status, 0)
+        self.assertEqual(derived, self.REAL.replace("exchange_values(x, y);", "exchange_values(&x, &y);"))
+
+    def test_a_main_it_cannot_derive_stops_the_build(self):
+        for name, text in (
+            ("no call", self.REAL.replace("    exchange_values(x, y);\n", "")),
+            ("another call", self.REAL.replace("(x, y)", "(y, x)")),
+            ("two calls", self.REAL.replace("    return", "    exchange_values(x, y);\n    return")),
+        ):
+            with self.subTest(name):
+                status, error, derived = self.derive(text)
+                self.assertNotEqual(status, 0)
+                self.assertIn("must call exchange_values exactly once", error)
+                self.assertIsNone(derived)
 
 
 class Folders(unittest.TestCase):
