@@ -255,6 +255,8 @@ describe('the machine panel says what each instruction did', { concurrency: 3 },
       const { page, problems, close } = await open(address(version, 'lesson', lessonStep(version, predicate)));
       assert.equal(await page.$eval('[data-machine]', (panel) => panel.open), false, 'closed by default');
       await page.click('[data-machine] summary');
+      // Opening is announced by a toggle event, which comes as a task of its own.
+      await until(page, '[data-machine] .machine-body', ['']);
       const text = await page.innerText('[data-machine] .machine-body');
       for (const words of says) assert.ok(text.includes(words), `missing: ${words}\n${text}`);
       for (const words of never) assert.doesNotMatch(text, words);

@@ -14,7 +14,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, inExchange, lessonStep, open, printed, screens, shownSteps, traces, work,
+  address, arrowsSeen, inExchange, lessonStep, open, printed, screens, shownSteps, traces, until, work,
 } from './browser.mjs';
 
 const trace = traces['by-pointer'];
@@ -22,6 +22,21 @@ const mainsAddress = (name) => trace.steps[0].frames[0].variables.find((v) => v.
 const parameter = (step, name) => step.frames.at(-1).variables.find((v) => v.name === name);
 const store = (s) => inExchange(s) && s.line === 10;
 const storeStep = lessonStep('by-pointer', store);
+
+// Opens the machine panel and waits for it: the toggle event that draws it
+// comes as a task of its own.
+async function openPanel(page) {
+  await page.click('[data-machine] summary');
+  await until(page, '[data-machine] .machine-body', ['']);
+}
+
+// Goes to another step by the address, and waits for it: hashchange too
+// comes as a task of its own.
+async function goTo(page, url) {
+  const said = await page.textContent('#sentence');
+  await page.goto(url);
+  await until(page, '#sentence', [said]);
+}
 
 // A page built from these traces, the pointer's changed as given.
 function pageWith(name, traceFiles) {
@@ -77,7 +92,7 @@ test('the words tell a pointer from a reference, at the call\'s &x and at *first
     + 'take the addresses of main\'s x and y; the addresses are copied, each into a pointer at its own address: '
     + 'first holds the address of main\'s x; *first is main\'s x and second holds the address of main\'s y; '
     + '*second is main\'s y.');
-  await page.goto(address('by-pointer', 'lesson', storeStep));
+  await goTo(page, address('by-pointer', 'lesson', storeStep));
   assert.equal(await page.textContent('#sentence'), 'Line 9 ran: main\'s x changes from 3 to 4, written through '
     + '*first: the * on line 9 goes to the address first holds.');
   // By reference the words stay, and the reference has no storage of its own.
@@ -100,7 +115,7 @@ test('switching to and from by pointer keeps the same point, and the address fol
   await page.click('[data-version="by-value"]');
   assert.deepEqual((await where())[1], ['walkthrough/by_value/exchange_values.cpp', 10]);
   // The derived main is shown as traced: the call passes the addresses.
-  await page.goto(address('by-pointer', 'lesson', storeStep));
+  await goTo(page, address('by-pointer', 'lesson', storeStep));
   assert.equal(await page.textContent('.source li.waiting code'), '    exchange_values(&x, &y);');
   await close();
 });
@@ -109,10 +124,11 @@ describe('the machine panel compares by pointer with by reference, from the trac
   test('each step of exchange_values: the same instructions, as many as ran; what ships: one listing each', async () => {
     const lesson = shownSteps(trace, 'lesson');
     const { page, problems, close } = await open(address('by-pointer', 'lesson', 1));
-    await page.click('[data-machine] summary');
+    await openPanel(page);
     let compared = 0;
     for (let n = 1; n <= lesson.length; n += 1) {
-      await page.goto(address('by-pointer', 'lesson', n));
+      if (n > 1) await page.keyboard.press('ArrowRight');
+      assert.equal(await page.textContent('[data-step]'), `Step ${n} of ${lesson.length}`);
       const step = trace.steps[lesson[n - 1]];
       const said = await page.$$eval('.machine-body [data-compare]', (nodes) => nodes.map((node) =>
         [node.getAttribute('data-compare'), node.textContent]));
@@ -147,7 +163,7 @@ describe('the machine panel compares by pointer with by reference, from the trac
     writeFileSync(file, JSON.stringify(doctored));
     const url = pageWith('doctored.html', [process.env.TRACE, process.env.BY_VALUE_TRACE, file]);
     const { page, close } = await open(`${url}#version=by-pointer&step=${storeStep}`);
-    await page.click('[data-machine] summary');
+    await openPanel(page);
     assert.equal(await page.getAttribute('.machine-body [data-compare]', 'data-compare'), 'different');
     assert.match(await page.textContent('.machine-body [data-compare]'), /instruction 1 is mov rax,QWORD PTR \[rbp-0x28\] by pointer/);
     const heads = await page.$$eval('[data-shipped] h3', (nodes) => nodes.map((node) => node.textContent));
@@ -161,7 +177,7 @@ describe('the machine panel compares by pointer with by reference, from the trac
   test('the panel names the address a pointer is set to', async () => {
     const call = lessonStep('by-pointer', (s) => inExchange(s) && s.event === 'call');
     const { page, close } = await open(address('by-pointer', 'lesson', call));
-    await page.click('[data-machine] summary');
+    await openPanel(page);
     const text = await page.innerText('[data-machine] .machine-body');
     assert.ok(text.includes(`exchange_values's first is set to ${mainsAddress('x')}, the address of main's x`), text);
     await close();
