@@ -42,13 +42,15 @@ function medianInterval(values) {
 }
 const work = mkdtempSync(join(tmpdir(), 'walkthrough-bench-'));
 
-// Each trace, five times.
+// Each trace, five times. The by-pointer main is derived in the build.
 const traceTimes = {};
-for (const program of ['exchange-demo', 'walkthrough-by-value']) {
+const roots = { 'walkthrough-by-pointer': [`${build}:${root}`] };
+for (const program of ['exchange-demo', 'walkthrough-by-value', 'walkthrough-by-pointer']) {
   traceTimes[program] = [];
   for (let i = 0; i < 5; i += 1) {
     const start = performance.now();
-    execFileSync('python3', [join(root, 'walkthrough/trace'), join(build, program), join(work, 'trace.json')]);
+    execFileSync('python3', [join(root, 'walkthrough/trace'), join(build, program), join(work, 'trace.json'),
+      ...(roots[program] ?? [])]);
     traceTimes[program].push(performance.now() - start);
   }
 }
@@ -153,6 +155,8 @@ const rows = [
     median(traceTimes['exchange-demo']) < 2000],
   ['trace under gdb, by value', `${median(traceTimes['walkthrough-by-value']).toFixed(0)} ms`, 'under 2000 ms',
     median(traceTimes['walkthrough-by-value']) < 2000],
+  ['trace under gdb, by pointer', `${median(traceTimes['walkthrough-by-pointer']).toFixed(0)} ms`, 'under 2000 ms',
+    median(traceTimes['walkthrough-by-pointer']) < 2000],
   ['first contentful paint, empty page', `${median(paints.empty).toFixed(0)} ms (${spread(paints.empty)})`,
     `${paints.empty.length} rounds in ${runs} run${runs > 1 ? 's' : ''}`, true],
   ratioRow('first contentful paint, walkthrough', paints.page, paints.paintRatio),

@@ -5,18 +5,23 @@
 # file with the page's styles and scripts. Developer mode only, in a Debug
 # build, since an optimised program has no trace worth showing.
 # Beside it, the same main linked with a by-value exchange_values: the
-# common mistake, traced the same way, never installed or packaged. And a
-# native Release build of these sources, so the trace can show what ships
-# of exchange_values here and in the WebAssembly module.
+# common mistake, traced the same way, never installed or packaged; and the
+# by-pointer variant (by_pointer.cmake), the C way. And a native Release
+# build of these sources, so the traces can show what ships of
+# exchange_values here and in the WebAssembly module, by reference and by
+# pointer.
 # Reads: exchange_demo_require, exchange_demo_missing (tools.cmake), exchange_demo_options.
-# Defines the targets walkthrough (the page and both traces),
-# walkthrough-by-value (the mistake's program), walkthrough-release and
+# Defines the targets walkthrough (the page and the three traces),
+# walkthrough-by-value (the mistake's program), those of by_pointer.cmake,
+# walkthrough-release and
 # walkthrough-wasm (what ships) and walkthrough-driver (the pinned browser
 # driver the tests use), and the variables
 #   exchange_demo_walkthrough_page, exchange_demo_walkthrough_trace,
-#   exchange_demo_walkthrough_by_value_trace, exchange_demo_walkthrough_module,
+#   exchange_demo_walkthrough_by_value_trace,
+#   exchange_demo_walkthrough_by_pointer_trace, exchange_demo_walkthrough_module,
 #   exchange_demo_walkthrough_node_modules,
 #   exchange_demo_walkthrough_shipped  the tracer's --shipped arguments
+#   exchange_demo_walkthrough_by_pointer_shipped  the same for the by-pointer variant
 
 include(ExternalProject)
 
@@ -44,18 +49,20 @@ set(source ${PROJECT_SOURCE_DIR}/walkthrough)
 set(exchange_demo_walkthrough_page ${PROJECT_BINARY_DIR}/exchange-demo-walkthrough.html)
 set(exchange_demo_walkthrough_trace ${PROJECT_BINARY_DIR}/exchange-demo-trace.json)
 set(exchange_demo_walkthrough_by_value_trace ${PROJECT_BINARY_DIR}/exchange-demo-by-value-trace.json)
+set(exchange_demo_walkthrough_by_pointer_trace ${PROJECT_BINARY_DIR}/exchange-demo-by-pointer-trace.json)
 set(wasm_dir ${PROJECT_BINARY_DIR}/walkthrough-wasm32-wasi)
 set(exchange_demo_walkthrough_module ${wasm_dir}/exchange-demo.wasm)
 set(exchange_demo_walkthrough_node_modules ${PROJECT_BINARY_DIR}/walkthrough-driver/node_modules)
 
-# A Release build of these same sources, of the program alone.
+# A Release build of these same sources, of the program and the by-pointer
+# variant alone.
 function(walkthrough_release name dir)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "CMAKE_ARGS;BUILD_BYPRODUCTS")
     ExternalProject_Add(${name}
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
         BINARY_DIR ${dir}
-        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release ${arg_CMAKE_ARGS}
-        BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target exchange-demo
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DEXCHANGE_DEMO_WALKTHROUGH_BY_POINTER=ON ${arg_CMAKE_ARGS}
+        BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target exchange-demo walkthrough-by-pointer
         BUILD_ALWAYS ON
         BUILD_BYPRODUCTS ${arg_BUILD_BYPRODUCTS}
         INSTALL_COMMAND "")
@@ -64,19 +71,27 @@ endfunction()
 # The shipped WebAssembly program. Its library keeps the names the
 # stripped module drops.
 set(wasm_library ${wasm_dir}/libexchange_values.a)
+set(wasm_by_pointer_module ${wasm_dir}/walkthrough-by-pointer.wasm)
+set(wasm_by_pointer_library ${wasm_dir}/libwalkthrough_by_pointer_values.a)
 walkthrough_release(walkthrough-wasm ${wasm_dir}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/wasm32-wasi.cmake
-    BUILD_BYPRODUCTS ${exchange_demo_walkthrough_module} ${wasm_library})
+    BUILD_BYPRODUCTS ${exchange_demo_walkthrough_module} ${wasm_library}
+        ${wasm_by_pointer_module} ${wasm_by_pointer_library})
 
 # The program as it ships on this machine, with this build's compiler.
 set(release_program ${PROJECT_BINARY_DIR}/walkthrough-release/exchange-demo)
+set(release_by_pointer ${PROJECT_BINARY_DIR}/walkthrough-release/walkthrough-by-pointer)
 walkthrough_release(walkthrough-release ${PROJECT_BINARY_DIR}/walkthrough-release
     CMAKE_ARGS -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-    BUILD_BYPRODUCTS ${release_program})
+    BUILD_BYPRODUCTS ${release_program} ${release_by_pointer})
 
 set(exchange_demo_walkthrough_shipped
     --shipped ${CMAKE_LIBRARY_ARCHITECTURE} ${release_program}
     --shipped wasm32-wasi ${exchange_demo_walkthrough_module} ${wasm_library})
+set(exchange_demo_walkthrough_by_pointer_shipped
+    --shipped ${CMAKE_LIBRARY_ARCHITECTURE} ${release_by_pointer}
+    --shipped wasm32-wasi ${wasm_by_pointer_module} ${wasm_by_pointer_library})
+set(releases walkthrough-release walkthrough-wasm)
 
 # The mistake: src/main.cpp as it is, with the by-value declaration
 # force-included under the real header's guard, so main calls the copy-taking
@@ -87,28 +102,39 @@ target_include_directories(walkthrough-by-value PRIVATE ${source}/by_value)
 target_compile_features(walkthrough-by-value PRIVATE cxx_std_17)
 target_link_libraries(walkthrough-by-value PRIVATE exchange_demo_options)
 
+include(by_pointer)
+
 # Each trace depends on the program's sources, which it embeds.
 set(traces)
-foreach(program IN ITEMS exchange-demo walkthrough-by-value)
+foreach(program IN ITEMS exchange-demo walkthrough-by-value walkthrough-by-pointer)
     get_target_property(sources ${program} SOURCES)
+    # Where the traced sources are: the project, and for the by-pointer
+    # variant the build too, which holds its derived main.
+    set(roots)
     if(program STREQUAL "exchange-demo")
         get_target_property(library_sources exchange_values SOURCES)
         list(APPEND sources ${library_sources})
         set(output ${exchange_demo_walkthrough_trace})
         set(shipped ${exchange_demo_walkthrough_shipped})
-        set(releases walkthrough-release walkthrough-wasm ${release_program}
-            ${exchange_demo_walkthrough_module} ${wasm_library})
+        set(depends ${releases} ${release_program} ${exchange_demo_walkthrough_module} ${wasm_library})
+    elseif(program STREQUAL "walkthrough-by-pointer")
+        get_target_property(library_sources walkthrough_by_pointer_values SOURCES)
+        list(APPEND sources ${library_sources} ${source}/by_pointer/exchange_values.hpp)
+        set(output ${exchange_demo_walkthrough_by_pointer_trace})
+        set(shipped ${exchange_demo_walkthrough_by_pointer_shipped})
+        set(depends ${releases} ${release_by_pointer} ${wasm_by_pointer_module} ${wasm_by_pointer_library})
+        set(roots "${PROJECT_BINARY_DIR}:${PROJECT_SOURCE_DIR}")
     else()
         list(APPEND sources ${source}/by_value/exchange_values.hpp)
         set(output ${exchange_demo_walkthrough_by_value_trace})
         # Never shipped, so nothing of it to show.
         set(shipped)
-        set(releases)
+        set(depends)
     endif()
     list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^/]")
     add_custom_command(OUTPUT ${output}
-        COMMAND ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output} ${shipped}
-        DEPENDS ${program} ${releases} ${source}/trace ${source}/gdb_trace.py ${source}/shipped.py
+        COMMAND ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output} ${roots} ${shipped}
+        DEPENDS ${program} ${depends} ${source}/trace ${source}/gdb_trace.py ${source}/shipped.py
             ${sources}
         COMMENT "Tracing ${program} under gdb"
         VERBATIM)

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Builds the walkthrough page: one HTML file with its styles, scripts, both
+"""Builds the walkthrough page: one HTML file with its styles, scripts, the
 traces and the WebAssembly module inline, which works opened from disk.
 
-usage: build_page.py REFERENCE_TRACE BY_VALUE_TRACE MODULE OUTPUT
+usage: build_page.py REFERENCE_TRACE BY_VALUE_TRACE [BY_POINTER_TRACE] MODULE OUTPUT
+
+The page offers each version whose trace it holds.
 
 The page's parts are the files in page/: page.html holds a placeholder for
 each, and the scripts go in the order SCRIPTS and LATE_SCRIPTS give. A
@@ -25,6 +27,8 @@ LIMIT = 400 * 1024
 # draw the first step. What the first step does not need comes after it.
 SCRIPTS = ["facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
 LATE_SCRIPTS = ["wasi.js"]
+# The versions after the first, in the order their traces are given.
+LATE_VERSIONS = ["by-value", "by-pointer"]
 
 
 def read(name):
@@ -44,13 +48,13 @@ def as_script_data(trace):
 
 
 def main(argv):
-    if len(argv) != 5:
+    if len(argv) not in (5, 6):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
-    reference_path, by_value_path, module_path, output = argv[1:]
+    trace_paths, module_path, output = argv[1:-2], argv[-2], argv[-1]
     try:
         traces = []
-        for path in (reference_path, by_value_path):
+        for path in trace_paths:
             with open(path, encoding="utf-8") as stream:
                 traces.append(json.load(stream))
         with open(module_path, "rb") as stream:
@@ -77,7 +81,10 @@ def main(argv):
         "CSP": policy,
         "STYLE": style,
         "TRACE": as_script_data(traces[0]),
-        "BY_VALUE_TRACE": as_script_data(traces[1]),
+        "LATE_TRACES": "\n".join(
+            '<script type="application/json" id="%s-trace-data">%s</script>' % (version, as_script_data(trace))
+            for version, trace in zip(LATE_VERSIONS, traces[1:])
+        ),
         "MODULE": module,
         "SCRIPTS": "\n".join("<script>%s</script>" % script for script in scripts),
         "LATE_SCRIPTS": "\n".join("<script>%s</script>" % script for script in late_scripts),

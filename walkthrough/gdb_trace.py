@@ -7,7 +7,7 @@
 # every value is read from the stopped process.
 #
 # From the environment: EXCHANGE_DEMO_TRACE_ROOT, the project root our
-# sources are relative to; EXCHANGE_DEMO_TRACE_STDOUT, the file the program
+# sources are relative to (or several, joined by the path separator); EXCHANGE_DEMO_TRACE_STDOUT, the file the program
 # writes its standard output to; EXCHANGE_DEMO_TRACE_STEPS, where the steps
 # go.
 
@@ -16,7 +16,7 @@ import os
 
 import gdb
 
-ROOT = os.environ["EXCHANGE_DEMO_TRACE_ROOT"]
+ROOTS = os.environ["EXCHANGE_DEMO_TRACE_ROOT"].split(os.pathsep)
 STDOUT = os.environ["EXCHANGE_DEMO_TRACE_STDOUT"]
 STEPS = os.environ["EXCHANGE_DEMO_TRACE_STEPS"]
 
@@ -28,7 +28,7 @@ def ours(sal):
     if sal is None or sal.symtab is None or sal.line == 0:
         return False
     name = sal.symtab.filename
-    return not os.path.isabs(name) and os.path.isfile(os.path.join(ROOT, name))
+    return not os.path.isabs(name) and any(os.path.isfile(os.path.join(root, name)) for root in ROOTS)
 
 
 def our_frames():
@@ -52,10 +52,13 @@ def hex_address(value):
 
 
 def describe(value):
-    """A number for an integer; a short text for anything else."""
+    """A number for an integer; the address it holds for a pointer; a short
+    text for anything else."""
     kind = value.type.strip_typedefs()
     if kind.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_BOOL, gdb.TYPE_CODE_ENUM, gdb.TYPE_CODE_CHAR):
         return int(value)
+    if kind.code == gdb.TYPE_CODE_PTR:
+        return "0x%x" % (int(value) & ((1 << (8 * kind.sizeof)) - 1))
     name = str(kind)
     if name.startswith("std::optional<"):
         payload = value["_M_payload"]

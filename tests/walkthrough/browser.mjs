@@ -2,8 +2,8 @@
 //
 // Shared steps of the walkthrough's browser tests: one headless chromium per
 // test file, pages opened from disk with the network off, and the facts the
-// tests read from the traces. From the environment: PAGE, TRACE and
-// BY_VALUE_TRACE (what the build made), NODE_MODULES (the pinned driver and
+// tests read from the traces. From the environment: PAGE, TRACE,
+// BY_VALUE_TRACE and BY_POINTER_TRACE (what the build made), NODE_MODULES (the pinned driver and
 // axe-core), CHROMIUM and PDFTOTEXT.
 
 import assert from 'node:assert/strict';
@@ -22,6 +22,7 @@ const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 export const traces = {
   'by-reference': JSON.parse(readFileSync(process.env.TRACE, 'utf8')),
   'by-value': JSON.parse(readFileSync(process.env.BY_VALUE_TRACE, 'utf8')),
+  'by-pointer': JSON.parse(readFileSync(process.env.BY_POINTER_TRACE, 'utf8')),
 };
 export const pageUrl = pathToFileURL(process.env.PAGE).href;
 export const work = mkdtempSync(join(tmpdir(), 'walkthrough-test-'));
@@ -98,9 +99,10 @@ export function lessonStep(version, predicate) {
 }
 
 // Where each reference arrow starts and where its head lands, against the
-// rows it names; and whether a learner can see it at all.
-export async function arrowsSeen(page) {
-  return page.$$eval('#arrows [data-refers]', (paths) => paths.map((path) => {
+// rows it names; and whether a learner can see it at all. With 'points', each
+// pointer's arrow, which starts on the address the pointer holds.
+export async function arrowsSeen(page, kind = 'refers') {
+  return page.$$eval(`#arrows [data-${kind}]`, (paths, from) => paths.map((path) => {
     const point = (length) => {
       const p = path.getPointAtLength(length);
       const m = path.getScreenCTM();
@@ -124,17 +126,18 @@ export async function arrowsSeen(page) {
     const contrast = (Math.max(stroke, paper) + 0.05) / (Math.min(stroke, paper) + 0.05);
     const box = path.getBoundingClientRect();
     return {
-      refers: path.getAttribute('data-refers'),
+      refers: path.getAttribute(`data-${from}`),
       to: path.getAttribute('data-to'),
       visible: path.checkVisibility({ opacityProperty: true, visibilityProperty: true })
         && painted(style.stroke) && Number.parseFloat(style.strokeOpacity) > 0
         && Number.parseFloat(style.strokeWidth) > 0
         && box.left >= 0 && box.right <= document.documentElement.clientWidth,
       contrast,
-      startsOnItsRow: lands(point(0), rowBox(path.getAttribute('data-refers'))),
+      startsOnItsRow: lands(point(0), from === 'refers' ? rowBox(path.getAttribute('data-refers'))
+        : document.querySelector(`[data-variable="${path.getAttribute('data-points')}"] .value`).getBoundingClientRect()),
       landsOnItsRow: lands(point(path.getTotalLength()), rowBox(path.getAttribute('data-to'))),
     };
-  }));
+  }), kind);
 }
 
 export async function axeViolations(page) {

@@ -31,7 +31,7 @@ test('opens from disk with the network off: no request, no error, the first step
 
 // Steps worth a look in each version and view: where they are, what must show.
 const views = [];
-for (const version of ['by-reference', 'by-value']) {
+for (const version of ['by-reference', 'by-value', 'by-pointer']) {
   for (const view of ['lesson', 'every']) {
     const trace = traces[version];
     const steps = shownSteps(trace, view);
@@ -256,6 +256,8 @@ describe('the machine panel says what each instruction did', { concurrency: 3 },
       const { page, problems, close } = await open(address(version, 'lesson', lessonStep(version, predicate)));
       assert.equal(await page.$eval('[data-machine]', (panel) => panel.open), false, 'closed by default');
       await page.click('[data-machine] summary');
+      // Opening is announced by a toggle event, which comes as a task of its own.
+      await until(page, '[data-machine] .machine-body', ['']);
       const text = await page.innerText('[data-machine] .machine-body');
       for (const words of says) assert.ok(text.includes(words), `missing: ${words}\n${text}`);
       for (const words of never) assert.doesNotMatch(text, words);
@@ -312,7 +314,7 @@ describe('the arrows are drawn where they point, on every screen', { concurrency
 
 describe('axe-core finds no WCAG 2.1 A or AA violation', { concurrency: 3 }, () => {
   for (const [width, scheme] of screens) {
-    for (const version of ['by-reference', 'by-value']) {
+    for (const version of ['by-reference', 'by-value', 'by-pointer']) {
       test(`${width} px, ${scheme}, ${version}`, async () => {
         const steps = shownSteps(traces[version], 'lesson');
         const { page, close } = await open(address(version, 'lesson', 1), { width, scheme });

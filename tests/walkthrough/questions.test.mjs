@@ -43,6 +43,7 @@ function expected(trace) {
 const known = {
   'by-reference': { output: '4 3', line: 'main\'s x', return: '4' },
   'by-value': { output: '3 4', line: 'none of them', return: '3' },
+  'by-pointer': { output: '4 3', line: 'main\'s x', return: '4' },
 };
 
 // The questions on screen at a step, by id, with their choices as labelled.

@@ -2,9 +2,11 @@
 """The traces hold what the programs really did.
 
 From the environment: TRACE, the trace the build made of exchange-demo;
-BY_VALUE_TRACE, the one of the by-value variant; TRACER, the tool that made
+BY_VALUE_TRACE and BY_POINTER_TRACE, those of the by-value and by-pointer
+variants; TRACER, the tool that made
 them; PROGRAM, the debug program it traced; SHIPPED, the tool's --shipped
-arguments the build gave it, separated by ";".
+arguments the build gave it, separated by ";"; CMAKE, to run the script that
+derives the by-pointer main.
 """
 
 import copy
@@ -19,6 +21,7 @@ import unittest
 
 TRACE = os.environ["TRACE"]
 BY_VALUE_TRACE = os.environ["BY_VALUE_TRACE"]
+BY_POINTER_TRACE = os.environ["BY_POINTER_TRACE"]
 TRACER = os.path.abspath(os.environ["TRACER"])
 PROGRAM = os.path.abspath(os.environ["PROGRAM"])
 SHIPPED = os.environ["SHIPPED"].split(";")
@@ -143,6 +146,9 @@ def copies_of_their_own(trace):
             entry = variable(step, "exchange_values", name)
             if "refers_to" in entry or entry.get("address") in callers | {None}:
                 return False
+            # A pointer is at an address of its own too, but copies an address.
+            if not isinstance(entry.get("value"), int):
+                return False
     return bool(steps)
 
 
@@ -151,6 +157,38 @@ def callers_never_change(trace):
     return bool(declared) and all(
         variable(step, "main", "x")["value"] == 3 and variable(step, "main", "y")["value"] == 4
         for step in declared
+    )
+
+
+def pointers_hold_callers(trace):
+    steps = in_exchange(trace)
+    callers = {variable(steps[0], "main", name)["address"] for name in ("x", "y")} if steps else set()
+    for step in steps:
+        for name, theirs in (("first", "x"), ("second", "y")):
+            entry = variable(step, "exchange_values", name)
+            if "refers_to" in entry or not entry["type"].rstrip().endswith("*"):
+                return False
+            if entry["address"] in callers or entry["value"] != variable(step, "main", theirs)["address"]:
+                return False
+    return bool(steps)
+
+
+def main_derived_with_addresses(trace):
+    """The traced main is the program's own, line for line, but for the call
+    passing the addresses of x and y."""
+    with open(os.path.join(os.path.dirname(os.path.dirname(TRACER)), "src", "main.cpp"), encoding="utf-8") as stream:
+        real = stream.read().split("\n")
+    mains = {step["file"] for step in trace["steps"] if step["function"] == "main"}
+    if len(mains) != 1:
+        return False
+    derived = trace["sources"][mains.pop()].split("\n")
+    differ = [(a.strip(), b.strip()) for a, b in zip(real, derived) if a != b]
+    return len(real) == len(derived) and differ == [("exchange_values(x, y);", "exchange_values(&x, &y);")]
+
+
+def pointer_set_to_the_address(trace):
+    return ("exchange_values", None, "0x%x" % address_of(trace, "main", "x")) in changes_of(
+        trace, "exchange_values.first"
     )
 
 
@@ -322,6 +360,48 @@ BY_VALUE = [
 ]
 
 
+# What passing pointers shows: the caller's variables change as by
+# reference, through pointers that are variables of their own.
+BY_POINTER = [
+    ("inside exchange_values, first and second are pointers at their own addresses holding main's x's and y's",
+     pointers_hold_callers),
+    ("main's x and y become 4 and 3 while exchange_values still runs", callers_change_during_call),
+    ("the output is empty, then \"3 4\\n\" through the call, then both lines", output_in_order),
+    ("exchange_values runs from walkthrough/by_pointer/", exchange_from("walkthrough/by_pointer/")),
+    ("main is src/main.cpp line for line, but for the call passing &x and &y", main_derived_with_addresses),
+    ("the line calling exchange_values puts main's x's address in a register", passes_the_address),
+    ("exchange_values's prologue stores main's x's address in first", pointer_set_to_the_address),
+    ("a store in exchange_values changes main.x from 3 to 4", store_reaches_the_caller),
+    ("what ships on x86-64 and wasm32 is two loads and two stores, no arithmetic, no call",
+     ships_two_loads_two_stores),
+]
+
+# Only the facts telling a version from one that also changes the caller's
+# variables, by reference or by pointer.
+REFERENCE_ONLY = ["inside exchange_values, first and second refer to main's x and y", "every step is in src/"]
+POINTER_ONLY = [
+    description
+    for description, holds in BY_POINTER
+    if holds in (pointers_hold_callers, main_derived_with_addresses, pointer_set_to_the_address)
+    or description.startswith("exchange_values runs from")
+]
+
+
+def plain(text):
+    """An instruction as two links can share it: a call's or jump's target
+    address and the symbol names are the link's, not the code's."""
+    bare = " ".join(re.sub(r"\s*<[^>]*>", "", text).split())
+    return re.sub(r"0x[0-9a-f]+", "ADDRESS", bare) if re.match(r"^(call|j[a-z]+)\b", bare) else bare
+
+
+def exchange_code(trace):
+    """The instructions that ran at each step into and inside
+    exchange_values, as (event, line, texts), and what ships, by target."""
+    ran = [(step["event"], step["line"], [plain(i["text"]) for i in step["instructions"]]) for step in in_exchange(trace)]
+    shipped = {entry["target"]: [plain(i["text"]) for i in entry["instructions"]] for entry in trace["shipped"]}
+    return ran, shipped
+
+
 def broken_facts(trace, facts):
     broken = []
     for description, holds in facts:
@@ -348,11 +428,13 @@ class Facts(unittest.TestCase):
     def setUpClass(cls):
         cls.by_reference = load(TRACE)
         cls.by_value = load(BY_VALUE_TRACE)
+        cls.by_pointer = load(BY_POINTER_TRACE)
 
     def test_each_trace_shows_its_facts(self):
         for name, trace, facts in (
             ("by reference", self.by_reference, SHARED + BY_REFERENCE),
             ("by value", self.by_value, SHARED + BY_VALUE),
+            ("by pointer", self.by_pointer, SHARED + BY_POINTER),
         ):
             with self.subTest(name):
                 self.assertEqual(broken_facts(trace, facts), [])
@@ -361,6 +443,32 @@ class Facts(unittest.TestCase):
         # Otherwise the facts could not tell one program from the other.
         self.assertEqual(broken_facts(self.by_value, BY_REFERENCE), descriptions(BY_REFERENCE))
         self.assertEqual(broken_facts(self.by_reference, BY_VALUE), descriptions(BY_VALUE))
+
+    def test_by_pointer_breaks_the_other_two_and_they_break_it(self):
+        # By reference and by pointer both change main's variables: what tells
+        # them apart is how exchange_values holds them, and where it runs from.
+        everything = descriptions
+        for name, trace, facts, broken in (
+            ("by pointer, by value's", self.by_pointer, BY_VALUE, everything(BY_VALUE)),
+            ("by value, by pointer's", self.by_value, BY_POINTER, everything(BY_POINTER)),
+            ("by pointer, by reference's", self.by_pointer, BY_REFERENCE, REFERENCE_ONLY),
+            ("by reference, by pointer's", self.by_reference, BY_POINTER, POINTER_ONLY),
+        ):
+            with self.subTest(name):
+                self.assertEqual(broken_facts(trace, facts), broken)
+
+    def test_by_pointer_compiles_to_the_same_instructions_as_by_reference(self):
+        # On this machine: the debug build's, step by step into and through
+        # exchange_values, and what ships on each target.
+        by_reference, by_pointer = exchange_code(self.by_reference), exchange_code(self.by_pointer)
+        self.assertTrue(by_reference[0] and by_reference[1])
+        self.assertEqual(by_pointer[0], by_reference[0])
+        self.assertEqual(by_pointer[1], by_reference[1])
+        # A variant compiled otherwise is told apart.
+        planted = copy.deepcopy(self.by_pointer)
+        in_exchange(planted)[1]["instructions"][0]["text"] = "mov    rax,QWORD PTR [rbp-0x20]"
+        self.assertNotEqual(exchange_code(planted)[0], by_reference[0])
+        self.assertNotEqual(exchange_code(self.by_value)[0], by_reference[0])
 
     def test_a_planted_listing_breaks_what_ships(self):
         fact = [("ships", ships_two_loads_two_stores)]
@@ -387,6 +495,46 @@ class Facts(unittest.TestCase):
                         else:
                             listing["instructions"] = [{"address": "0x0", "text": t} for t in texts]
                 self.assertEqual(broken_facts(trace, fact), ["ships"])
+
+
+class Derivation(unittest.TestCase):
+    """The by-pointer main is the real one with its call changed, or no main
+    at all: a main it cannot derive stops the build."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.dirname(TRACER)), "walkthrough", "by_pointer", "derive_main.cmake")
+    REAL = "int main()\n{\n    exchange_values(x, y);\n    return 0;\n}\n"
+
+    def derive(self, text):
+        with tempfile.TemporaryDirectory() as work:
+            source, output = os.path.join(work, "main.cpp"), os.path.join(work, "derived.cpp")
+            with open(source, "w", encoding="utf-8") as stream:
+                stream.write(text)
+            run = subprocess.run(
+                [os.environ["CMAKE"], "-D", "INPUT=" + source, "-D", "OUTPUT=" + output, "-P", self.SCRIPT],
+                capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL,
+            )
+            derived = None
+            if os.path.exists(output):
+                with open(output, encoding="utf-8") as stream:
+                    derived = stream.read()
+            return run.returncode, run.stderr, derived
+
+    def test_the_call_alone_changes(self):
+        status, _, derived = self.derive(self.REAL)
+        self.assertEqual(status, 0)
+        self.assertEqual(derived, self.REAL.replace("exchange_values(x, y);", "exchange_values(&x, &y);"))
+
+    def test_a_main_it_cannot_derive_stops_the_build(self):
+        for name, text in (
+            ("no call", self.REAL.replace("    exchange_values(x, y);\n", "")),
+            ("another call", self.REAL.replace("(x, y)", "(y, x)")),
+            ("two calls", self.REAL.replace("    return", "    exchange_values(x, y);\n    return")),
+        ):
+            with self.subTest(name):
+                status, error, derived = self.derive(text)
+                self.assertNotEqual(status, 0)
+                self.assertIn("must call exchange_values exactly once", error)
+                self.assertIsNone(derived)
 
 
 class Folders(unittest.TestCase):

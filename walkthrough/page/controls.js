@@ -8,10 +8,15 @@
 performance.mark('script-start');
 (function controls() {
   const $ = (selector) => document.querySelector(selector);
-  const VERSIONS = {
-    'by-reference': { data: 'trace-data', label: 'By reference (this program)' },
-    'by-value': { data: 'by-value-trace-data', label: 'By value (the common mistake)' },
-  };
+  // A version for each choice on the page; one whose trace the page does not
+  // hold is taken away once the page is read.
+  const VERSIONS = {};
+  for (const button of document.querySelectorAll('[data-version]')) {
+    const version = button.getAttribute('data-version');
+    VERSIONS[version] = { data: version === 'by-reference' ? 'trace-data' : `${version}-trace-data`,
+      label: button.textContent };
+  }
+  const held = (version) => document.getElementById(VERSIONS[version].data) !== null;
   const VIEWS = { lesson: 'main and exchange_values', every: 'every traced line' };
   const traces = {};
   const traceOf = (version) => {
@@ -66,7 +71,7 @@ performance.mark('script-start');
     pressed('data-version', state.version);
     pressed('data-view', state.view);
     Draw.step(trace, index, before);
-    Machine.draw(trace, index, before, traceOf('by-reference'));
+    Machine.draw(trace, index, before, traceOf('by-reference'), state.version);
     Questions.show(state.version, trace, state.view === 'lesson' ? state.at : null);
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
@@ -99,12 +104,13 @@ performance.mark('script-start');
   function makeHandout() {
     handoutMade = true;
     const title = `${VERSIONS[state.version].label}, ${VIEWS[state.view]}.`;
-    Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open,
-      state.view === 'lesson' ? Questions.of(traceOf(state.version)) : []);
+    Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open, traceOf('by-reference'),
+      state.version, state.view === 'lesson' ? Questions.of(traceOf(state.version)) : []);
   }
 
   function start() {
     const asked = fromAddress();
+    if (!held(asked.version)) asked.version = 'by-reference';
     show(asked.version, asked.view, asked.step - 1);
     performance.mark('first-step-drawn');
     showOrigin();
@@ -117,8 +123,13 @@ performance.mark('script-start');
   // after that paint: laying out the step costs more than all the rest.
   // The by-value trace comes after these scripts in the page.
   const begin = () => requestAnimationFrame(() => setTimeout(start, 0));
-  if (document.getElementById(VERSIONS[fromAddress().version].data)) begin();
+  if (held(fromAddress().version)) begin();
   else document.addEventListener('DOMContentLoaded', begin);
+  document.addEventListener('DOMContentLoaded', () => {
+    for (const version of Object.keys(VERSIONS)) {
+      if (!held(version)) document.querySelector(`[data-version="${version}"]`).remove();
+    }
+  });
 
   $('[data-prev]').addEventListener('click', () => go(state.at - 1));
   $('[data-next]').addEventListener('click', () => go(state.at + 1));
@@ -141,6 +152,7 @@ performance.mark('script-start');
   });
   window.addEventListener('hashchange', () => {
     const wanted = fromAddress();
+    if (!held(wanted.version)) wanted.version = 'by-reference';
     show(wanted.version, wanted.view, wanted.step - 1);
   });
   window.addEventListener('resize', () => {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 //
 // Drawing a step: the sources with the line about to run, a box of
-// variables for each call, references as arrows to what they name, and the
-// output so far. Every text from the trace, source lines included, goes in
+// variables for each call, references as arrows to what they name, pointers
+// as variables of their own with an arrow from the address they hold, and
+// the output so far. Every text from the trace, source lines included, goes in
 // as text, never as markup.
 'use strict';
 
@@ -95,7 +96,8 @@ const Draw = (() => {
         ? `refers to ${variable.refers_to}` : (variable.address || '')),
       element('td', {}, value,
         changed ? element('span', { class: 'badge' }, was === undefined ? 'set' : `changed, was ${was}`) : null),
-      element('td', { class: 'refers' }, relation ? `${variable.refers_to !== undefined ? '\u2190 ' : ''}${relation}` : ''));
+      element('td', { class: 'refers' }, relation ? `${variable.refers_to !== undefined
+        || Facts.pointsTo(variable) !== undefined ? '\u2190 ' : ''}${relation}` : ''));
     if (changed) row.classList.add('changed');
     if (variable.value === undefined) row.classList.add('unset');
     return row;
@@ -133,8 +135,25 @@ const Draw = (() => {
     return node;
   }
 
+  // A pointer's arrow: from the address it holds, down to its row's foot,
+  // round the left of the boxes in its lane, to the head on the row named.
+  function pointerPath(value, row, to, box, laneX) {
+    const v = value.getBoundingClientRect();
+    const x1 = v.left - box.left - 3;
+    const y1 = v.top + v.height / 2 - box.top;
+    const foot = row.getBoundingClientRect().bottom - box.top - 2;
+    const b = to.getBoundingClientRect();
+    const x2 = b.left - box.left;
+    const y2 = b.top + b.height / 2 - box.top;
+    const r = 6;
+    const way = y2 < foot ? -1 : 1;
+    return `M ${x1} ${y1} V ${foot} H ${laneX + r} Q ${laneX} ${foot} ${laneX} ${foot + way * r} `
+      + `V ${y2 - way * r} Q ${laneX} ${y2} ${laneX + r} ${y2} H ${x2 - 2}`;
+  }
+
   // Each reference to a variable on screen, as a curve from the reference's
-  // row round the left of the boxes to the head on the row it names.
+  // row round the left of the boxes to the head on the row it names; each
+  // pointer, from its value.
   function arrows(trace, index) {
     const step = trace.steps[index];
     const area = $('#frames-area');
@@ -153,10 +172,12 @@ const Draw = (() => {
     let lane = 0;
     for (const frame of step.frames) {
       for (const variable of frame.variables) {
-        if (variable.refers_to === undefined) continue;
-        const target = Facts.owner(step, variable.refers_to);
+        const pointee = Facts.pointsTo(variable);
+        if (variable.refers_to === undefined && pointee === undefined) continue;
+        const target = Facts.owner(step, pointee === undefined ? variable.refers_to : pointee);
         if (!target) continue;
-        const from = document.querySelector(`[data-variable="${CSS.escape(Facts.key(frame, variable))}"] th`);
+        const row = document.querySelector(`[data-variable="${CSS.escape(Facts.key(frame, variable))}"]`);
+        const from = row && row.querySelector(pointee === undefined ? 'th' : '.value');
         const to = document.querySelector(`[data-variable="${CSS.escape(Facts.key(target.frame, target.variable))}"] th`);
         if (!from || !to) continue;
         const a = from.getBoundingClientRect();
@@ -166,14 +187,16 @@ const Draw = (() => {
         const x2 = b.left - box.left;
         const y2 = b.top + b.height / 2 - box.top;
         // Each arrow its own lane in the gutter, so two never overlap.
-        const bend = Math.max(6, Math.min(x1 - 4, gutter - 4) - 9 * lane);
+        const bend = Math.max(6, Math.min((pointee === undefined ? x1 : x2) - 4, gutter - 4) - 9 * lane);
         lane += 1;
         const text = Facts.relationText(trace, index, frame, variable);
         const path = svg('path', {
-          d: `M ${x1} ${y1} C ${x1 - bend} ${y1}, ${x2 - bend} ${y2}, ${x2 - 2} ${y2}`,
+          d: pointee === undefined
+            ? `M ${x1} ${y1} C ${x1 - bend} ${y1}, ${x2 - bend} ${y2}, ${x2 - 2} ${y2}`
+            : pointerPath(from, row, to, box, x2 - bend),
           class: 'arrow',
           'marker-end': 'url(#head)',
-          'data-refers': Facts.key(frame, variable),
+          [pointee === undefined ? 'data-refers' : 'data-points']: Facts.key(frame, variable),
           'data-to': Facts.key(target.frame, target.variable),
           'aria-label': text,
         });

@@ -11,6 +11,10 @@ const Facts = (() => {
   const key = (frame, variable) => `${frame.function}.${variable.name}`;
   const shown = (value) => (value === undefined ? 'not set yet' : String(value));
   const innermost = (step) => step.frames[step.frames.length - 1];
+  // The address a pointer holds; undefined for anything else.
+  const pointsTo = (variable) => (/\*$/.test(variable.type.trim()) && /^0x[0-9a-f]+$/.test(String(variable.value))
+    ? variable.value : undefined);
+  const codeAt = (trace, file, line) => ((trace.sources[file] || '').split('\n')[line - 1] || '');
 
   // Which variable of a frame of ours lives at an address.
   function owner(step, address) {
@@ -102,9 +106,17 @@ const Facts = (() => {
     return variable ? variable.value : undefined;
   }
 
-  // What a parameter is, in words: whose variable it names, or whose it copies.
+  // What a parameter is, in words: whose variable it names, whose address
+  // it holds, or whose value it copies.
   function relationText(trace, index, frame, variable) {
     const step = trace.steps[index];
+    const pointee = pointsTo(variable);
+    if (pointee !== undefined) {
+      const target = owner(step, pointee);
+      if (!target) return `${variable.name} holds the address ${pointee}`;
+      const whose = `${target.frame.function}'s ${target.variable.name}`;
+      return `${variable.name} holds the address of ${whose}; *${variable.name} is ${whose}`;
+    }
     if (variable.refers_to !== undefined) {
       const target = owner(step, variable.refers_to);
       if (target) return `${variable.name} refers to ${target.frame.function}'s ${target.variable.name}`;
@@ -155,7 +167,13 @@ const Facts = (() => {
           : `${frame.function}'s ${variable.name} changes from ${was} to ${variable.value}`;
         if (frame !== inner) {
           const through = inner.variables.find((v) => v.refers_to === variable.address);
+          const pointer = inner.variables.find((v) => pointsTo(v) === variable.address);
+          const code = codeAt(trace, trace.steps[before].file, trace.steps[before].line);
           if (through) text += `, written through ${through.name}`;
+          else if (pointer && code.includes(`*${pointer.name}`)) {
+            text += `, written through *${pointer.name}: the * on line ${trace.steps[before].line} goes to `
+              + `the address ${pointer.name} holds`;
+          }
         }
         const copy = copied.get(id);
         if (copy) {
@@ -187,9 +205,19 @@ const Facts = (() => {
       const caller = step.frames[step.frames.length - 2];
       lead = `${caller.function} calls ${frame.function} from line ${caller.line}`;
       const references = frame.variables.filter((v) => v.refers_to !== undefined);
+      const pointers = frame.variables.filter((v) => pointsTo(v) !== undefined);
       const relations = frame.variables.map((v) => relationText(trace, index, frame, v)).filter((text) => text);
       if (references.length) {
         details.push(`nothing is copied, ${relations.join(' and ')}`);
+      } else if (pointers.length) {
+        // Where the call line asks for addresses, it says so: &x is the difference.
+        const taken = [...codeAt(trace, functionFiles(trace).get(caller.function), caller.line)
+          .matchAll(/&\s*(\w+)/g)].map((match) => match[1]);
+        if (taken.length) {
+          details.push(`${listed(taken.map((name) => `&${name}`))} on line ${caller.line} take the addresses of `
+            + `${caller.function}'s ${listed(taken)}`);
+        }
+        details.push(`the addresses are copied, each into a pointer at its own address: ${relations.join(' and ')}`);
       } else if (relations.length) {
         details.push(`the values are copied: ${relations.map((text) => text.split(':')[0]).join(' and ')}, `
           + 'each at its own address');
@@ -230,6 +258,6 @@ const Facts = (() => {
 
   return {
     key, shown, innermost, owner, valuesOf, stepsOf, pointOf, findPoint,
-    relationText, sentence, functionFiles, copies,
+    relationText, sentence, functionFiles, copies, pointsTo,
   };
 })();

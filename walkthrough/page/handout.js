@@ -9,7 +9,7 @@
 const Handout = (() => {
   const { element } = Draw;
 
-  function build(trace, shownSteps, title, withMachine, questions = []) {
+  function build(trace, shownSteps, title, withMachine, reference, version, questions = []) {
     const section = document.getElementById('handout');
     section.replaceChildren(element('h1', {}, 'exchange-demo, step by step'), element('p', {}, title));
     const total = shownSteps.length;
@@ -24,7 +24,7 @@ const Handout = (() => {
       const code = trace.sources[step.file] ? trace.sources[step.file].split('\n')[step.line - 1] : undefined;
       if (step.event !== 'exit' && code !== undefined) page.append(element('pre', { class: 'line' }, `${step.line}: ${code}`));
       page.append(...Draw.frames(trace, index, before, false));
-      if (withMachine) page.append(Machine.words(trace, index, before));
+      if (withMachine) page.append(Machine.words(trace, index, before, reference, version));
       page.append(element('p', {}, 'Standard output so far:'),
         element('pre', { class: 'output' }, step.stdout || '(nothing yet)'));
       for (const question of questions.filter((q) => q.at === n)) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 //
 // The machine panel: the instructions that ran since the step before, and
-// what each did in words, with the addresses of our variables named; and
-// exchange_values as the release builds ship it.
+// what each did in words, with the addresses of our variables named; in
+// another version, whether they are the same as by reference's at that
+// point; and exchange_values as the release builds ship it.
 'use strict';
 
 const Machine = (() => {
@@ -52,9 +53,12 @@ const Machine = (() => {
   function changeWords(instruction, change, seen, order) {
     const variable = seen.byKey.get(change.variable);
     const name = variable ? variable.name : change.variable;
-    const what = change.from === null
+    let what = change.from === null
       ? `${name} is set to ${Facts.shown(change.to)}`
       : `${name} changes from ${Facts.shown(change.from)} to ${Facts.shown(change.to)}`;
+    // A pointer's new value, named as the address of one of ours.
+    const pointee = /^0x[0-9a-f]+$/.test(String(change.to)) ? seen.byAddress.get(BigInt(change.to)) : undefined;
+    if (pointee) what += `, the address of ${pointee}`;
     if (/^call\b/.test(instruction.text)) return `the call ran whole: ${what}`;
     if (!variable || !Number.isInteger(change.to) || !/int32_t/.test(variable.type)) return what;
     return `stores ${change.to} at ${variable.address}: ${what}. In memory: `
@@ -73,7 +77,47 @@ const Machine = (() => {
       said.length ? element('span', { class: 'did' }, `: ${said.join('; ')}`) : null);
   }
 
-  function words(trace, index, before) {
+  // An instruction as two builds can share it: the code addresses and
+  // symbol names a call or jump carries are the link's, not the code's.
+  function plain(text) {
+    const bare = text.replace(/\s*<[^>]*>/g, '').replace(/\s+/g, ' ').trim();
+    return /^(call|j[a-z]+)\b/.test(bare) ? bare.replace(/0x[0-9a-f]+/g, 'ADDRESS') : bare;
+  }
+  const capital = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+  const sameCode = (a, b) => a.length === b.length && a.every((text, i) => plain(text) === plain(b[i]));
+
+  // At a step in a function that ships, this version's instructions against
+  // by reference's at the same point of the program.
+  function comparison(trace, index, reference, version) {
+    const step = trace.steps[index];
+    if (!reference || trace === reference || step.event === 'exit') return null;
+    const compared = new Set((reference.shipped || []).map((entry) => entry.function));
+    if (!compared.has(Facts.innermost(step).function)) return null;
+    const point = Facts.pointOf(trace, index);
+    let seen = 0;
+    const there = reference.steps.find((other) => other.function === point.function && other.line === point.line
+      && other.event === point.event && (seen += 1) === point.seen + 1);
+    if (!there) return null;
+    const here = step.instructions.map((instruction) => instruction.text);
+    const theirs = there.instructions.map((instruction) => instruction.text);
+    const name = version.replace(/-/g, ' ');
+    if (sameCode(here, theirs)) {
+      return element('p', { class: 'compare', 'data-compare': 'same' },
+        `${capital(name)}, the same ${here.length} instruction${here.length === 1 ? '' : 's'} ran to reach `
+        + 'this step as by reference, code addresses and function names aside.');
+    }
+    let differs = 0;
+    while (differs < here.length && differs < theirs.length && plain(here[differs]) === plain(theirs[differs])) {
+      differs += 1;
+    }
+    const quote = (list) => (differs < list.length ? list[differs].replace(/\s+/g, ' ') : 'nothing');
+    return element('p', { class: 'compare', 'data-compare': 'different' },
+      `${capital(name)}, not the same instructions as by reference to reach this step: ${here.length} ${name}, `
+      + `${theirs.length} by reference; instruction ${differs + 1} is ${quote(here)} ${name} and `
+      + `${quote(theirs)} by reference.`);
+  }
+
+  function words(trace, index, before, reference, version) {
     const seen = variablesSeen(trace, index, before);
     const order = (trace.origin && trace.origin.byte_order) || 'little';
     const ran = instructions(trace, index, before);
@@ -85,29 +129,51 @@ const Machine = (() => {
       element('p', {}, ran.length
         ? `${count} of ours ran to reach this step, in the debug build:`
         : 'No instruction of ours ran to reach this step.'),
-      list);
+      list, comparison(trace, index, reference, version || ''));
   }
 
-  // What ships: the real program's optimised routine, once for the page.
-  function shipped(trace) {
+  function listing(entry, heading) {
+    const list = element('ol', { class: 'instructions' });
+    for (const instruction of entry.instructions) {
+      list.append(element('li', {}, element('code', { class: 'instruction' },
+        `${instruction.address}  ${instruction.text.replace(/\s+/g, ' ')}`)));
+    }
+    return [element('h3', {}, heading), list];
+  }
+
+  // What ships: the real program's optimised routine; beside it another
+  // version's, or one listing for both where they are the same.
+  function shipped(trace, real, version) {
     const area = document.querySelector('[data-shipped]');
-    if (!area || area.childElementCount) return;
-    for (const entry of trace.shipped || []) {
-      const list = element('ol', { class: 'instructions' });
-      for (const instruction of entry.instructions) {
-        list.append(element('li', {}, element('code', { class: 'instruction' },
-          `${instruction.address}  ${instruction.text.replace(/\s+/g, ' ')}`)));
+    const drawnFor = trace === real || !(trace.shipped || []).length ? 'by-reference' : version;
+    if (!area || area.getAttribute('data-for') === drawnFor) return;
+    area.setAttribute('data-for', drawnFor);
+    area.replaceChildren();
+    const name = version.replace(/-/g, ' ');
+    for (const entry of real.shipped || []) {
+      const heading = `${entry.function}, release build for ${entry.target}`;
+      const theirs = drawnFor === 'by-reference' ? undefined
+        : trace.shipped.find((other) => other.target === entry.target && other.function === entry.function);
+      if (!theirs) {
+        area.append(...listing(entry, heading));
+      } else if (sameCode(entry.instructions.map((i) => i.text), theirs.instructions.map((i) => i.text))) {
+        area.append(...listing(entry, heading), element('p', { class: 'compare', 'data-compare': 'same' },
+          `${capital(name)} and by reference ship the same ${entry.instructions.length} instructions, `
+          + 'code addresses aside: one listing for both.'));
+      } else {
+        area.append(...listing(entry, `${heading}, by reference`), ...listing(theirs, `${heading}, ${name}`),
+          element('p', { class: 'compare', 'data-compare': 'different' },
+            `${capital(name)} and by reference ship different instructions.`));
       }
-      area.append(element('h3', {}, `${entry.function}, release build for ${entry.target}`), list);
     }
   }
 
   // Closed, the panel costs nothing: it is drawn when opened.
-  function draw(trace, index, before, real) {
+  function draw(trace, index, before, real, version) {
     const panel = document.querySelector('[data-machine]');
     if (!panel.open) return;
-    panel.querySelector('.machine-body').replaceChildren(words(trace, index, before));
-    shipped(real);
+    panel.querySelector('.machine-body').replaceChildren(words(trace, index, before, real, version));
+    shipped(trace, real, version);
   }
 
   return { words, draw };
