@@ -4,7 +4,8 @@
 From the environment: TRACE, the trace the build made of exchange-demo;
 BY_VALUE_TRACE, the one of the by-value variant; TRACER, the tool that made
 them; PROGRAM, the debug program it traced; SHIPPED, the tool's --shipped
-arguments the build gave it, separated by ";".
+arguments the build gave it, separated by ";"; LLVM_OBJDUMP, the
+llvm-objdump it reads the WebAssembly module with.
 """
 
 import copy
@@ -384,7 +385,8 @@ class Folders(unittest.TestCase):
             expected = stream.read()
         with tempfile.TemporaryDirectory() as work:
             places = [
-                (os.path.join(work, "a"), {"PATH": os.environ["PATH"]}),
+                # Only what the build hands the tracer: PATH and the release's llvm-objdump.
+                (os.path.join(work, "a"), {"PATH": os.environ["PATH"], "LLVM_OBJDUMP": os.environ["LLVM_OBJDUMP"]}),
                 (
                     os.path.join(work, "a", "much", "longer", "checkout", "folder"),
                     dict(os.environ, EXTRA="x" * 300, LANG="C.UTF-8"),
