@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "exchange_values.hpp"
-
 #include <cstdint>
 
 void exchange_values(std::int32_t& first, std::int32_t& second) noexcept
