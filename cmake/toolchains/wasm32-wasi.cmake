@@ -11,6 +11,9 @@ set(EXCHANGE_DEMO_TOOLCHAIN_PACKAGES
     libc++abi${exchange_demo_llvm}-dev-wasm32 libclang-rt${exchange_demo_llvm}-dev-wasm32 nodejs)
 
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/..)
+# CMake's own Platform/WASI.cmake, where it has one, wins over ours: read
+# ours after it, or a program is not named .wasm (CMake 3.31 on Debian 13).
+set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/../Platform/WASI.cmake)
 set(CMAKE_SYSTEM_NAME WASI)
 set(CMAKE_SYSTEM_VERSION 1)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
