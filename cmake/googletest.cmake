@@ -71,6 +71,12 @@ endif()
 if(NOT EXCHANGE_DEMO_HAVE_STREAM_REDIRECTION)
     target_compile_definitions(gtest PUBLIC GTEST_HAS_STREAM_REDIRECTION=0)
 endif()
+# Newer GoogleTest (1.15, Debian 13's) includes <csignal>, which wasi-libc
+# offers only as an emulation asked for by name.
+if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+    target_compile_definitions(gtest PUBLIC _WASI_EMULATED_SIGNAL)
+    target_link_libraries(gtest PUBLIC wasi-emulated-signal)
+endif()
 # By its own name: a GoogleTest found above, which did not fit, may have
 # taken the GTest:: names in this folder.
 set(exchange_demo_gtest_main gtest_main)

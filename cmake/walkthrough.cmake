@@ -35,14 +35,17 @@ exchange_demo_require(CHROMIUM_PROGRAM chromium chromium)
 exchange_demo_require(NODE_PROGRAM node nodejs)
 exchange_demo_require(NPM_PROGRAM npm npm)
 exchange_demo_require(PDFTOTEXT_PROGRAM pdftotext poppler-utils)
-exchange_demo_require(WASM_CLANG_PROGRAM clang++-14 clang-14)
-exchange_demo_require(WASM_LD_PROGRAM wasm-ld-14 lld-14)
-exchange_demo_require(WASM_AR_PROGRAM llvm-ar-14 llvm-14)
+# The WASI toolchain's LLVM, the release's (cmake/llvm.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/llvm.cmake)
+set(llvm ${exchange_demo_llvm})
+exchange_demo_require(WASM_CLANG_PROGRAM clang++${llvm} clang${llvm})
+exchange_demo_require(WASM_LD_PROGRAM wasm-ld${llvm} lld${llvm})
+exchange_demo_require(WASM_AR_PROGRAM llvm-ar${llvm} llvm${llvm})
 # Reads the WebAssembly module's code; the same LLVM as the wasm compiler.
-exchange_demo_require(LLVM_OBJDUMP_PROGRAM llvm-objdump-14 llvm-14)
+exchange_demo_require(LLVM_OBJDUMP_PROGRAM llvm-objdump${llvm} llvm${llvm})
 if(NOT EXISTS /usr/lib/wasm32-wasi/libc.a OR NOT EXISTS /usr/lib/wasm32-wasi/libc++.a)
-    exchange_demo_missing("the WASI C and C++ libraries" wasi-libc libc++-14-dev-wasm32
-        libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32)
+    exchange_demo_missing("the WASI C and C++ libraries" wasi-libc libc++${llvm}-dev-wasm32
+        libc++abi${llvm}-dev-wasm32 libclang-rt${llvm}-dev-wasm32)
 endif()
 
 set(source ${PROJECT_SOURCE_DIR}/walkthrough)
@@ -133,7 +136,8 @@ foreach(program IN ITEMS exchange-demo walkthrough-by-value walkthrough-by-point
     endif()
     list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^/]")
     add_custom_command(OUTPUT ${output}
-        COMMAND ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output} ${roots} ${shipped}
+        COMMAND ${CMAKE_COMMAND} -E env LLVM_OBJDUMP=${LLVM_OBJDUMP_PROGRAM}
+            ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output} ${roots} ${shipped}
         DEPENDS ${program} ${depends} ${source}/trace ${source}/gdb_trace.py ${source}/shipped.py
             ${sources}
         COMMENT "Tracing ${program} under gdb"

@@ -5,6 +5,7 @@ WebAssembly module by llvm-objdump. A stripped module names no function, so
 the function is found there by its body, as the same build's library names
 it: the linker copies a body unchanged when it calls nothing."""
 
+import os
 import re
 import shutil
 import subprocess
@@ -65,9 +66,10 @@ def named(name, function):
 
 
 def from_wasm(module, library, function):
-    objdump = shutil.which("llvm-objdump-14") or shutil.which("llvm-objdump")
+    # The build names the one of the wasm compiler's LLVM.
+    objdump = os.environ.get("LLVM_OBJDUMP") or shutil.which("llvm-objdump")
     if objdump is None:
-        raise Missing("llvm-objdump is needed (Debian package llvm-14)")
+        raise Missing("llvm-objdump is needed (Debian package llvm)")
     in_module = [entry for entry in wasm_functions(objdump, module) if entry[0] != "CODE"]
     matches = [body for name, body in in_module if named(name, function)]
     if not matches and library:

@@ -53,12 +53,14 @@ install_command_packages() {
 }
 
 @test "developer mode names every missing tool at once, and the scripts install each" {
-    local make_program case options checks tools tool package
+    local make_program case options checks tools tool package llvm
     make_program=$(command -v make)
+    # The release's LLVM, which versioned names carry (scripts/packages' @LLVM@).
+    llvm=$("$EXCHANGE_DEMO_SOURCE_DIR/scripts/llvm-version")
     # configure options | scripts/packages checks | tools that must be named
     local cases=(
         "|developer|bats python3 strace gdb lintian clang-format clang-tidy cppcheck"
-        "-DCMAKE_BUILD_TYPE=Debug -DEXCHANGE_DEMO_WALKTHROUGH=ON -DEXCHANGE_DEMO_LINT=OFF|developer walkthrough|bats gdb chromium node npm pdftotext clang++-14"
+        "-DCMAKE_BUILD_TYPE=Debug -DEXCHANGE_DEMO_WALKTHROUGH=ON -DEXCHANGE_DEMO_LINT=OFF|developer walkthrough|bats gdb chromium node npm pdftotext clang++-$llvm"
     )
     for case in "${cases[@]}"; do
         IFS='|' read -r options checks tools <<<"$case"
@@ -77,7 +79,7 @@ install_command_packages() {
         for check in $checks; do
             awk -v check="$check" '$1 == check { for (i = 2; i <= NF; i++) print $i }' \
                 "$EXCHANGE_DEMO_SOURCE_DIR/scripts/packages"
-        done | sed 's/^.*=//' >listed
+        done | sed "s/^.*=//; s/@LLVM@/$llvm/g" >listed
         while read -r package; do
             grep -qxF -- "$package" listed || { echo "scripts/packages: $checks lack $package"; return 1; }
         done <packages

@@ -6,7 +6,8 @@ BY_VALUE_TRACE and BY_POINTER_TRACE, those of the by-value and by-pointer
 variants; TRACER, the tool that made
 them; PROGRAM, the debug program it traced; SHIPPED, the tool's --shipped
 arguments the build gave it, separated by ";"; CMAKE, to run the script that
-derives the by-pointer main.
+derives the by-pointer main; LLVM_OBJDUMP, the llvm-objdump it reads the
+WebAssembly module with.
 """
 
 import copy
@@ -543,7 +544,8 @@ class Folders(unittest.TestCase):
             expected = stream.read()
         with tempfile.TemporaryDirectory() as work:
             places = [
-                (os.path.join(work, "a"), {"PATH": os.environ["PATH"]}),
+                # Only what the build hands the tracer: PATH and the release's llvm-objdump.
+                (os.path.join(work, "a"), {"PATH": os.environ["PATH"], "LLVM_OBJDUMP": os.environ["LLVM_OBJDUMP"]}),
                 (
                     os.path.join(work, "a", "much", "longer", "checkout", "folder"),
                     dict(os.environ, EXTRA="x" * 300, LANG="C.UTF-8"),

@@ -69,6 +69,12 @@ globalThis.createWasi = function createWasi() {
     proc_exit(code) {
       throw new Exit(code);
     },
+    // Imported by the module Debian 13's wasi-libc builds, not Debian 12's.
+    random_get(at, length) {
+      const bytes = new Uint8Array(memory.buffer, at, length);
+      for (let i = 0; i < length; i += 65536) crypto.getRandomValues(bytes.subarray(i, i + 65536));
+      return SUCCESS;
+    },
   };
 
   const text = (chunks) => {
