@@ -3,8 +3,9 @@
 // Shared steps of the walkthrough's browser tests: one headless chromium per
 // test file, pages opened from disk with the network off, and the facts the
 // tests read from the traces. From the environment: PAGE, TRACE,
-// BY_VALUE_TRACE and BY_POINTER_TRACE (what the build made), NODE_MODULES (the pinned driver and
-// axe-core), CHROMIUM and PDFTOTEXT.
+// BY_VALUE_TRACE and BY_POINTER_TRACE (what the build made), NODE_MODULES
+// (the pinned driver and axe-core), CHROMIUM and PDFTOTEXT; PYTHON3,
+// BUILD_PAGE and MODULE, to build pages from other traces.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -168,3 +169,14 @@ export async function printed(url, before) {
 
 // What the learner sees, at a phone's width and a desktop's, light and dark.
 export const screens = [[320, 'light'], [320, 'dark'], [1280, 'light'], [1280, 'dark']];
+
+// A page that build_page.py makes from these trace files, as a file: URL.
+export function pageBuiltFrom(name, traceFiles) {
+  const built = join(work, name);
+  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, ...traceFiles, process.env.MODULE, built]);
+  return pathToFileURL(built).href;
+}
+
+// Where the learner is: the address, and the file and line marked next.
+export const currentPoint = async (page) => [new URL(page.url()).hash, await page.$eval('.source li.current',
+  (item) => [item.closest('ol').getAttribute('aria-label'), Number(item.dataset.line)])];

@@ -2,19 +2,16 @@
 //
 // The walkthrough page in Debian's chromium, headless, opened from disk
 // with the network off, checked by what a learner sees. Besides what
-// browser.mjs reads from the environment: PYTHON3, BUILD_PAGE and MODULE
-// (to build the markup fixture's page), FIXTURE (that trace).
+// browser.mjs reads from the environment: FIXTURE, a trace whose texts hold
+// markup.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, axeViolations, inExchange, lessonStep, mainValue, open, pageUrl, printed,
-  screens, shownSteps, traces, until, work,
+  address, arrowsSeen, axeViolations, currentPoint, inExchange, lessonStep, mainValue, open,
+  pageBuiltFrom, pageUrl, printed, screens, shownSteps, traces, until,
 } from './browser.mjs';
 
 test('opens from disk with the network off: no request, no error, the first step drawn', async () => {
@@ -138,8 +135,7 @@ test('a value that just changed says so in words, not colour alone', async () =>
 test('switching version or view keeps the learner at the same point, and the address follows', async () => {
   const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
   const { page, close } = await open(address('by-reference', 'lesson', at));
-  const where = async () => [new URL(page.url()).hash, await page.$eval('.source li.current', (item) =>
-    [item.closest('ol').getAttribute('aria-label'), Number(item.dataset.line)])];
+  const where = () => currentPoint(page);
   await page.click('[data-version="by-value"]');
   assert.deepEqual(await where(), [`#version=by-value&step=${at}`, ['walkthrough/by_value/exchange_values.cpp', 10]]);
   assert.equal(await page.getAttribute('[data-version="by-value"]', 'aria-pressed'), 'true');
@@ -346,11 +342,9 @@ test('every box that scrolls is reached from the keyboard and has a name', async
 });
 
 test('markup in the sources, the output and the types shows as text and runs nothing', async () => {
-  const fixturePage = join(work, 'markup.html');
-  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, process.env.FIXTURE, process.env.FIXTURE,
-    process.env.MODULE, fixturePage]);
+  const fixturePage = pageBuiltFrom('markup.html', [process.env.FIXTURE, process.env.FIXTURE]);
   const fixture = JSON.parse(readFileSync(process.env.FIXTURE, 'utf8'));
-  const { page, problems, close } = await open(`${pathToFileURL(fixturePage).href}#step=2`);
+  const { page, problems, close } = await open(`${fixturePage}#step=2`);
   const lines = await page.$$eval('.source code', (codes) => codes.map((code) => code.textContent));
   assert.deepEqual(lines, fixture.sources['src/markup.cpp'].replace(/\n$/, '').split('\n'));
   assert.equal(await page.textContent('[data-output]'), fixture.steps[1].stdout);

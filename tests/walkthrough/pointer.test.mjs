@@ -3,18 +3,15 @@
 // The by-pointer version of the walkthrough page, in Debian's chromium: a
 // pointer drawn as a variable of its own whose value is an address, its
 // arrow, the words that tell it from a reference, and the machine panel's
-// comparison with by reference, all as the traces have them. Besides what
-// browser.mjs reads from the environment: PYTHON3, BUILD_PAGE and MODULE (to
-// build pages from other traces).
+// comparison with by reference, all as the traces have them.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, inExchange, lessonStep, open, printed, screens, shownSteps, traces, until, work,
+  address, arrowsSeen, currentPoint, inExchange, lessonStep, open, pageBuiltFrom, printed, screens,
+  shownSteps, traces, until, work,
 } from './browser.mjs';
 
 const trace = traces['by-pointer'];
@@ -36,13 +33,6 @@ async function goTo(page, url) {
   const said = await page.textContent('#sentence');
   await page.goto(url);
   await until(page, '#sentence', [said]);
-}
-
-// A page built from these traces, the pointer's changed as given.
-function pageWith(name, traceFiles) {
-  const page = join(work, name);
-  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, ...traceFiles, process.env.MODULE, page]);
-  return pathToFileURL(page).href;
 }
 
 describe('first is a variable of its own holding main\'s x\'s address, with an arrow to main\'s x', { concurrency: 2 }, () => {
@@ -106,8 +96,7 @@ test('the words tell a pointer from a reference, at the call\'s &x and at *first
 test('switching to and from by pointer keeps the same point, and the address follows', async () => {
   const at = lessonStep('by-reference', store);
   const { page, close } = await open(address('by-reference', 'lesson', at));
-  const where = async () => [new URL(page.url()).hash, await page.$eval('.source li.current', (item) =>
-    [item.closest('ol').getAttribute('aria-label'), Number(item.dataset.line)])];
+  const where = () => currentPoint(page);
   await page.click('[data-version="by-pointer"]');
   assert.deepEqual(await where(), [`#version=by-pointer&step=${storeStep}`, ['walkthrough/by_pointer/exchange_values.cpp', 10]]);
   assert.equal(await page.getAttribute('[data-version="by-pointer"]', 'aria-pressed'), 'true');
@@ -161,7 +150,7 @@ describe('the machine panel compares by pointer with by reference, from the trac
     doctored.shipped[0].instructions[1].text = 'mov    eax,DWORD PTR [rdx]';
     const file = join(work, 'doctored-trace.json');
     writeFileSync(file, JSON.stringify(doctored));
-    const url = pageWith('doctored.html', [process.env.TRACE, process.env.BY_VALUE_TRACE, file]);
+    const url = pageBuiltFrom('doctored.html', [process.env.TRACE, process.env.BY_VALUE_TRACE, file]);
     const { page, close } = await open(`${url}#version=by-pointer&step=${storeStep}`);
     await openPanel(page);
     assert.equal(await page.getAttribute('.machine-body [data-compare]', 'data-compare'), 'different');
@@ -196,7 +185,7 @@ test('printing the by-pointer version gives its own words', async () => {
 });
 
 test('the page offers the versions whose traces it holds', async () => {
-  const url = pageWith('two.html', [process.env.TRACE, process.env.BY_VALUE_TRACE]);
+  const url = pageBuiltFrom('two.html', [process.env.TRACE, process.env.BY_VALUE_TRACE]);
   const { page, problems, close } = await open(`${url}#version=by-pointer&step=3`);
   assert.deepEqual(await page.$$eval('[data-version]', (buttons) => buttons.map((b) => b.dataset.version)),
     ['by-reference', 'by-value']);

@@ -2,18 +2,15 @@
 //
 // Predict, then see: the lesson's questions in every version the build
 // traced, their right answers read from each trace, the feedback's words,
-// the keyboard, the score and the worksheet. Besides what browser.mjs reads
-// from the environment: PYTHON3, BUILD_PAGE and MODULE, to build a page
-// from a doctored trace.
+// the keyboard, the score and the worksheet.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
 import {
-  address, axeViolations, drawn, inExchange, mainValue, open, pageUrl, printed, screens, shownSteps, traces, work,
+  address, axeViolations, drawn, inExchange, mainValue, open, pageBuiltFrom, pageUrl, printed,
+  screens, shownSteps, traces, work,
 } from './browser.mjs';
 
 const versions = Object.keys(traces);
@@ -132,9 +129,7 @@ test('a page built from a doctored trace asks with that trace\'s answers', async
   const files = ['reference', 'by-value'].map((name) => join(work, `doctored-${name}.json`));
   writeFileSync(files[0], JSON.stringify(reference));
   writeFileSync(files[1], JSON.stringify(byValue));
-  const doctored = join(work, 'doctored.html');
-  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, ...files, process.env.MODULE, doctored]);
-  const url = pathToFileURL(doctored).href;
+  const url = pageBuiltFrom('doctored.html', files);
   const outputStep = expected(reference).output.step;
   for (const [version, id, step, choice, correct] of [
     ['by-reference', 'output', outputStep, '7 5', 'true'],
