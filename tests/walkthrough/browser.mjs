@@ -61,9 +61,10 @@ export const until = (page, selector, not = []) => page.evaluate(([where, texts]
 export const drawn = (page) => until(page);
 
 // Opens a page offline, recording every request, error and CSP violation.
-export async function open(url, { width = 1280, scheme = 'light', forcedColors = 'none' } = {}) {
+// With javaScript off, it is not waited for: nothing is drawn.
+export async function open(url, { width = 1280, scheme = 'light', forcedColors = 'none', javaScript = true } = {}) {
   const context = await browser.newContext({ offline: true, viewport: { width, height: 900 },
-    colorScheme: scheme, forcedColors });
+    colorScheme: scheme, forcedColors, javaScriptEnabled: javaScript });
   const page = await context.newPage();
   const problems = [];
   const requests = [];
@@ -78,7 +79,7 @@ export async function open(url, { width = 1280, scheme = 'light', forcedColors =
     });
   });
   await page.goto(url);
-  await drawn(page);
+  if (javaScript) await drawn(page);
   return { page, problems, requests, close: () => context.close() };
 }
 

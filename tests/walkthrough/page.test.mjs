@@ -26,6 +26,13 @@ test('opens from disk with the network off: no request, no error, the first step
   await close();
 });
 
+test('with scripts off, the page says why nothing is drawn instead of showing empty panes', async () => {
+  const { page, close } = await open(pageUrl, { javaScript: false });
+  assert.match(await page.innerText('body'), /allow\s+JavaScript for this page/);
+  assert.equal(await page.isVisible('#walkthrough'), false);
+  await close();
+});
+
 // Steps worth a look in each version and view: where they are, what must show.
 const views = [];
 for (const version of ['by-reference', 'by-value', 'by-pointer']) {

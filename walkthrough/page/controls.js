@@ -111,6 +111,7 @@ performance.mark('script-start');
   function start() {
     const asked = fromAddress();
     if (!held(asked.version)) asked.version = 'by-reference';
+    $('#walkthrough').hidden = false;
     show(asked.version, asked.view, asked.step - 1);
     performance.mark('first-step-drawn');
     showOrigin();
@@ -119,8 +120,8 @@ performance.mark('script-start');
     window.addEventListener('beforeprint', makeHandout);
     setTimeout(() => { if (!handoutMade) makeHandout(); }, 0);
   }
-  // The page's frame and words are painted first, the step in the task
-  // after that paint: laying out the step costs more than all the rest.
+  // The header is painted first, the step in the task after that paint:
+  // laying out the step costs more than all the rest.
   // The by-value trace comes after these scripts in the page.
   const begin = () => requestAnimationFrame(() => setTimeout(start, 0));
   if (held(fromAddress().version)) begin();
