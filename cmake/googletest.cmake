@@ -76,6 +76,10 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
     target_compile_definitions(gtest PUBLIC _WASI_EMULATED_SIGNAL)
     target_link_libraries(gtest PUBLIC wasi-emulated-signal)
+    # Newer wasi-libc (Debian 13's) asks for main (as __main_argc_argv) by a
+    # weak reference, which takes nothing out of an archive: without a strong
+    # one, libgtest_main.a's main is left out and the test traps at start-up.
+    target_link_options(gtest_main INTERFACE LINKER:--undefined=__main_argc_argv)
 endif()
 # By its own name: a GoogleTest found above, which did not fit, may have
 # taken the GTest:: names in this folder.
