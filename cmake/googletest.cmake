@@ -71,7 +71,7 @@ endif()
 if(NOT EXCHANGE_DEMO_HAVE_STREAM_REDIRECTION)
     target_compile_definitions(gtest PUBLIC GTEST_HAS_STREAM_REDIRECTION=0)
 endif()
-# Newer GoogleTest (1.15, Debian 13's) includes <csignal>, which wasi-libc
+# Newer GoogleTest (Debian 13's 1.16) includes <csignal>, which wasi-libc
 # offers only as an emulation asked for by name.
 if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
     target_compile_definitions(gtest PUBLIC _WASI_EMULATED_SIGNAL)
