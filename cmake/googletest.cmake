@@ -71,11 +71,15 @@ endif()
 if(NOT EXCHANGE_DEMO_HAVE_STREAM_REDIRECTION)
     target_compile_definitions(gtest PUBLIC GTEST_HAS_STREAM_REDIRECTION=0)
 endif()
-# Newer GoogleTest (1.15, Debian 13's) includes <csignal>, which wasi-libc
+# Newer GoogleTest (Debian 13's 1.16) includes <csignal>, which wasi-libc
 # offers only as an emulation asked for by name.
 if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
     target_compile_definitions(gtest PUBLIC _WASI_EMULATED_SIGNAL)
     target_link_libraries(gtest PUBLIC wasi-emulated-signal)
+    # Newer wasi-libc (Debian 13's) asks for main (as __main_argc_argv) by a
+    # weak reference, which takes nothing out of an archive: without a strong
+    # one, libgtest_main.a's main is left out and the test traps at start-up.
+    target_link_options(gtest_main INTERFACE LINKER:--undefined=__main_argc_argv)
 endif()
 # By its own name: a GoogleTest found above, which did not fit, may have
 # taken the GTest:: names in this folder.

@@ -15,7 +15,7 @@ setup() {
     # environment is emptied.
     emulator_env=()
     if [[ "${emulator[0]:-}" == *wine* ]]; then
-        emulator_env=("WINEDEBUG=${WINEDEBUG:-}" "HOME=$HOME")
+        emulator_env=("WINEDEBUG=${WINEDEBUG:-}" "WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-}" "HOME=$HOME")
         [[ -n "${WINEPREFIX:-}" ]] && emulator_env+=("WINEPREFIX=$WINEPREFIX")
     fi
     # The platform's end of line: Windows' text-mode output writes CR LF.
