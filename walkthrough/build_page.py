@@ -25,7 +25,8 @@ HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
 # Facts before the drawing that uses them; the controls last, since they
 # draw the first step. What the first step does not need comes after it.
-SCRIPTS = ["facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
+# painted.js first, to see the first frame.
+SCRIPTS = ["painted.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
 LATE_SCRIPTS = ["wasi.js"]
 # The versions after the first, in the order their traces are given.
 LATE_VERSIONS = ["by-value", "by-pointer"]

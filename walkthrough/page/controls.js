@@ -121,10 +121,14 @@ performance.mark('script-start');
     setTimeout(() => { if (!handoutMade) makeHandout(); }, 0);
   }
   // The header is painted first, the step in the task after that paint:
-  // laying out the step costs more than all the rest.
-  // The by-value trace comes after these scripts in the page.
+  // laying out the step costs more than all the rest. If the header is on
+  // screen already, the step need not wait for the later traces and the
+  // module to be read. The by-value trace comes after these scripts.
   const begin = () => requestAnimationFrame(() => setTimeout(start, 0));
-  if (held(fromAddress().version)) begin();
+  if (held(fromAddress().version)) {
+    if (Painted.already()) start();
+    else begin();
+  }
   else document.addEventListener('DOMContentLoaded', begin);
   document.addEventListener('DOMContentLoaded', () => {
     for (const version of Object.keys(VERSIONS)) {
