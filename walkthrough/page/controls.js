@@ -124,11 +124,8 @@ performance.mark('script-start');
   // laying out the step costs more than all the rest. If the header is on
   // screen already, the step need not wait for the later traces and the
   // module to be read. The by-value trace comes after these scripts.
-  const begin = () => requestAnimationFrame(() => setTimeout(start, 0));
-  if (held(fromAddress().version)) {
-    if (Painted.already()) start();
-    else begin();
-  }
+  const begin = () => (Painted.already() ? start() : requestAnimationFrame(() => setTimeout(start, 0)));
+  if (held(fromAddress().version)) begin();
   else document.addEventListener('DOMContentLoaded', begin);
   document.addEventListener('DOMContentLoaded', () => {
     for (const version of Object.keys(VERSIONS)) {
