@@ -115,16 +115,20 @@ performance.mark('script-start');
     show(asked.version, asked.view, asked.step - 1);
     performance.mark('first-step-drawn');
     showOrigin();
-    // The handout once the step is on screen, and again before printing
-    // in case the learner's choices changed since.
+    // The handout once the step is painted, and again before printing in
+    // case the learner's choices changed since.
     window.addEventListener('beforeprint', makeHandout);
-    setTimeout(() => { if (!handoutMade) makeHandout(); }, 0);
+    requestAnimationFrame(() => setTimeout(() => { if (!handoutMade) makeHandout(); }, 0));
   }
   // The header is painted first, the step in the task after that paint:
-  // laying out the step costs more than all the rest. If the header is on
-  // screen already, the step need not wait for the later traces and the
-  // module to be read. The by-value trace comes after these scripts.
-  const begin = () => (Painted.already() ? start() : requestAnimationFrame(() => setTimeout(start, 0)));
+  // laying out the step costs more than all the rest. That task goes ahead
+  // of the rest of the page's reading where the browser can prioritise it.
+  // If the header is on screen already, the step need not wait for the
+  // later traces and the module to be read.
+  const soon = (task) => (globalThis.scheduler && scheduler.postTask
+    ? scheduler.postTask(task, { priority: 'user-blocking' }) : setTimeout(task, 0));
+  const begin = () => (Painted.already() ? start() : requestAnimationFrame(() => soon(start)));
+  // The other versions' traces come after these scripts.
   if (held(fromAddress().version)) begin();
   else document.addEventListener('DOMContentLoaded', begin);
   document.addEventListener('DOMContentLoaded', () => {

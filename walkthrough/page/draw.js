@@ -35,13 +35,13 @@ const Draw = (() => {
     area.replaceChildren();
     for (const [file, text] of Object.entries(trace.sources)) {
       // A listing that scrolls is reached and scrolled from the keyboard too.
+      // The line numbers are the list's own markers, and a mark is added
+      // only where one is shown: two elements a line, as cheap to lay out
+      // as a listing can be.
       const list = element('ol', { class: 'source', 'aria-label': file, tabindex: '0' });
       text.replace(/\n$/, '').split('\n').forEach((code, i) => {
         const number = i + 1;
-        const item = element('li', { 'data-line': String(number) },
-          element('span', { class: 'number', 'aria-hidden': 'true' }, String(number)),
-          element('span', { class: 'mark' }),
-          element('code', {}, code));
+        const item = element('li', { 'data-line': String(number) }, element('code', {}, code));
         lineElements.set(`${file}:${number}`, item);
         list.append(item);
       });
@@ -52,7 +52,7 @@ const Draw = (() => {
   function markSources(trace, step) {
     for (const item of document.querySelectorAll('.source li.current, .source li.waiting')) {
       item.classList.remove('current', 'waiting');
-      item.querySelector('.mark').textContent = '';
+      item.querySelector('.mark').remove();
     }
     if (step.event === 'exit') return;
     const files = Facts.functionFiles(trace);
@@ -63,7 +63,8 @@ const Draw = (() => {
       const item = lineElements.get(`${file}:${frame.line}`);
       if (!item) return;
       item.classList.add(innermost ? 'current' : 'waiting');
-      item.querySelector('.mark').textContent = innermost ? '\u25B6 next' : '\u21A9 waits';
+      const mark = item.querySelector('.mark') || item.insertBefore(element('span', { class: 'mark' }), item.firstChild);
+      mark.textContent = innermost ? '\u25B6 next' : '\u21A9 waits';
     });
   }
 
