@@ -283,25 +283,30 @@ const Questions = (() => {
   }
 
   // The question at a lesson step, the score at its last; at = null hides
-  // them all (another view).
+  // them all (another view). A question's box is made when its step is
+  // first shown, not before the first step is drawn.
   function show(version, trace, at) {
     const area = document.getElementById('questions');
     if (!area) return;
     if (!builtFor || builtFor[0] !== version || builtFor[1] !== trace) {
-      nodes = of(trace).map((question) => [question, questionBox(version, question)]);
-      area.replaceChildren(...nodes.map(([, box]) => box),
-        element('p', { class: 'score', 'data-score': '', role: 'status', hidden: '' }));
+      nodes = of(trace).map((question) => ({ question, box: null }));
+      area.replaceChildren(element('p', { class: 'score', 'data-score': '', role: 'status', hidden: '' }));
       builtFor = [version, trace];
     }
-    for (const [question, box] of nodes) {
-      const here = at === question.at;
-      if (here) paint(version, question, box);
-      box.hidden = !here;
+    for (const node of nodes) {
+      const here = at === node.question.at;
+      if (here && !node.box) {
+        node.box = questionBox(version, node.question);
+        area.insertBefore(node.box, area.querySelector('[data-score]'));
+      }
+      if (!node.box) continue;
+      if (here) paint(version, node.question, node.box);
+      node.box.hidden = !here;
     }
     const scored = area.querySelector('[data-score]');
     const last = at !== null && at === Facts.stepsOf(trace, 'lesson').length - 1 && nodes.length > 0;
     scored.hidden = !last;
-    scored.textContent = last ? score(version, nodes.map(([question]) => question)) : '';
+    scored.textContent = last ? score(version, nodes.map((node) => node.question)) : '';
   }
 
   return { of, show, asked };
