@@ -293,17 +293,17 @@ const Questions = (() => {
       area.replaceChildren(element('p', { class: 'score', 'data-score': '', role: 'status', hidden: '' }));
       builtFor = [version, trace];
     }
+    const scored = area.querySelector('[data-score]');
     for (const node of nodes) {
       const here = at === node.question.at;
       if (here && !node.box) {
         node.box = questionBox(version, node.question);
-        area.insertBefore(node.box, area.querySelector('[data-score]'));
+        area.insertBefore(node.box, scored);
       }
       if (!node.box) continue;
       if (here) paint(version, node.question, node.box);
       node.box.hidden = !here;
     }
-    const scored = area.querySelector('[data-score]');
     const last = at !== null && at === Facts.stepsOf(trace, 'lesson').length - 1 && nodes.length > 0;
     scored.hidden = !last;
     scored.textContent = last ? score(version, nodes.map((node) => node.question)) : '';
