@@ -52,6 +52,16 @@ performance.mark('script-start');
     }
   }
 
+  // The sentence and the memory, which keep back the answer to a question
+  // asked at this step until it is checked.
+  function drawMemory(trace, index, before) {
+    const asking = state.view === 'lesson' && Questions.asking(state.version, trace, state.at);
+    const said = Facts.sentence(trace, index, before, asking);
+    $('#sentence').textContent = said;
+    Draw.step(trace, index, before, asking);
+    return said;
+  }
+
   function draw() {
     const trace = traceOf(state.version);
     if (drawnVersion !== state.version) {
@@ -65,12 +75,10 @@ performance.mark('script-start');
     $('[data-step]').textContent = counter;
     $('[data-prev]').disabled = state.at === 0;
     $('[data-next]').disabled = state.at === total - 1;
-    const said = Facts.sentence(trace, index, before);
-    $('#sentence').textContent = said;
+    const said = drawMemory(trace, index, before);
     $('#announce').textContent = `${counter}. ${said}`;
     pressed('data-version', state.version);
     pressed('data-view', state.view);
-    Draw.step(trace, index, before);
     Machine.draw(trace, index, before, traceOf('by-reference'), state.version);
     Questions.show(state.version, trace, state.view === 'lesson' ? state.at : null);
     const wanted = address();
@@ -137,6 +145,9 @@ performance.mark('script-start');
     }
   });
 
+  $('#questions').addEventListener('predicted', () => {
+    drawMemory(traceOf(state.version), shownSteps[state.at], state.at > 0 ? shownSteps[state.at - 1] : undefined);
+  });
   $('[data-prev]').addEventListener('click', () => go(state.at - 1));
   $('[data-next]').addEventListener('click', () => go(state.at + 1));
   for (const button of document.querySelectorAll('[data-version]')) {

@@ -84,12 +84,13 @@ const Draw = (() => {
   // -------------------------------------------------------------------
 
   // onScreen: the rows the tests and the arrows find, by data-variable.
-  function variableRow(trace, index, frame, variable, old, onScreen) {
+  // asking: a question about this step is open (Facts.relationText).
+  function variableRow(trace, index, frame, variable, old, onScreen, asking) {
     const id = Facts.key(frame, variable);
     const was = old ? old.get(id) : undefined;
     const changed = old !== null && old.has(id) && variable.value !== undefined && variable.value !== was;
     const value = element('span', { class: 'value' }, Facts.shown(variable.value));
-    const relation = Facts.relationText(trace, index, frame, variable);
+    const relation = Facts.relationText(trace, index, frame, variable, asking);
     const row = element('tr', onScreen ? { 'data-variable': id } : {},
       element('th', { scope: 'row' }, variable.name),
       element('td', { class: 'type' }, variable.type),
@@ -104,7 +105,7 @@ const Draw = (() => {
     return row;
   }
 
-  function frameBox(trace, index, frame, depth, old, onScreen) {
+  function frameBox(trace, index, frame, depth, old, onScreen, asking) {
     const step = trace.steps[index];
     const innermost = depth === step.frames.length - 1;
     const table = element('table', {},
@@ -115,18 +116,20 @@ const Draw = (() => {
         element('th', { scope: 'col' }, 'address'), element('th', { scope: 'col' }, 'value'),
         element('th', { scope: 'col' }, element('span', { class: 'visually-hidden' }, 'what it names')))));
     const body = element('tbody');
-    for (const variable of frame.variables) body.append(variableRow(trace, index, frame, variable, old, onScreen));
+    for (const variable of frame.variables) {
+      body.append(variableRow(trace, index, frame, variable, old, onScreen, asking));
+    }
     table.append(body);
     return element('div', { class: innermost ? 'frame innermost' : 'frame', 'data-frame': frame.function }, table);
   }
 
-  function frames(trace, index, before, onScreen) {
+  function frames(trace, index, before, onScreen, asking = false) {
     const step = trace.steps[index];
     const old = before === undefined ? null : Facts.valuesOf(trace.steps[before]);
     if (step.frames.length === 0) {
       return [element('p', { class: 'gone' }, 'No call of ours is left: main has returned.')];
     }
-    return step.frames.map((frame, depth) => frameBox(trace, index, frame, depth, old, onScreen));
+    return step.frames.map((frame, depth) => frameBox(trace, index, frame, depth, old, onScreen, asking));
   }
 
   const svgNamespace = 'http://www.w3.org/2000/svg';
@@ -209,10 +212,10 @@ const Draw = (() => {
     }
   }
 
-  function step(trace, index, before) {
+  function step(trace, index, before, asking = false) {
     const current = trace.steps[index];
     markSources(trace, current);
-    $('#frames').replaceChildren(...frames(trace, index, before, true));
+    $('#frames').replaceChildren(...frames(trace, index, before, true, asking));
     $('[data-output]').textContent = current.stdout;
     scrollSources();
     arrows(trace, index);

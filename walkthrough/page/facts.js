@@ -107,8 +107,10 @@ const Facts = (() => {
   }
 
   // What a parameter is, in words: whose variable it names, whose address
-  // it holds, or whose value it copies.
-  function relationText(trace, index, frame, variable) {
+  // it holds, or whose value it copies. While a question about this step is
+  // open, `asking` keeps back what a copy means for the caller: that is the
+  // learner's to predict.
+  function relationText(trace, index, frame, variable, asking = false) {
     const step = trace.steps[index];
     const pointee = pointsTo(variable);
     if (pointee !== undefined) {
@@ -126,6 +128,7 @@ const Facts = (() => {
     }
     const copy = copies(trace, index).get(key(frame, variable));
     if (!copy) return '';
+    if (asking) return `${variable.name} is a copy of ${copy.frame}'s ${copy.name}`;
     const theirs = currentValue(step, copy.frame, copy.name);
     return `${variable.name} is a copy of ${copy.frame}'s ${copy.name}: changing it leaves `
       + `${copy.frame}'s ${copy.name} at ${shown(theirs)}`;
@@ -150,7 +153,7 @@ const Facts = (() => {
   }
 
   // What changed in the variables between two steps, as clauses.
-  function changes(trace, before, index) {
+  function changes(trace, before, index, asking) {
     const step = trace.steps[index];
     const old = valuesOf(trace.steps[before]);
     const inner = innermost(step);
@@ -176,7 +179,7 @@ const Facts = (() => {
           }
         }
         const copy = copied.get(id);
-        if (copy) {
+        if (copy && !asking) {
           text += `, and ${copy.frame}'s ${copy.name} stays ${shown(currentValue(step, copy.frame, copy.name))}`;
         }
         clauses.push(text);
@@ -187,7 +190,7 @@ const Facts = (() => {
 
   // One sentence for what happened between the step shown before and this
   // one: what ran, then what it changed.
-  function sentence(trace, index, before) {
+  function sentence(trace, index, before, asking = false) {
     const step = trace.steps[index];
     const previous = before === undefined ? undefined : trace.steps[before];
     let lead;
@@ -206,7 +209,8 @@ const Facts = (() => {
       lead = `${caller.function} calls ${frame.function} from line ${caller.line}`;
       const references = frame.variables.filter((v) => v.refers_to !== undefined);
       const pointers = frame.variables.filter((v) => pointsTo(v) !== undefined);
-      const relations = frame.variables.map((v) => relationText(trace, index, frame, v)).filter((text) => text);
+      const relations = frame.variables.map((v) => relationText(trace, index, frame, v, asking))
+        .filter((text) => text);
       if (references.length) {
         details.push(`nothing is copied, ${relations.join(' and ')}`);
       } else if (pointers.length) {
@@ -236,7 +240,7 @@ const Facts = (() => {
       lead = `Line ${previous.line} ran`;
     }
     if (previous !== undefined && step.event !== 'exit' && !(step.event === 'call' && !skipped)) {
-      const changed = changes(trace, before, index);
+      const changed = changes(trace, before, index, asking);
       if (changed.length) details.push(...changed);
       else if (skipped) details.push('nothing of ours changed');
     }

@@ -16,14 +16,16 @@ const Handout = (() => {
     shownSteps.forEach((index, n) => {
       const step = trace.steps[index];
       const before = n > 0 ? shownSteps[n - 1] : undefined;
-      const said = Facts.sentence(trace, index, before);
+      // A worksheet asks before it shows: the answers are in the key.
+      const asking = questions.some((q) => q.at === n);
+      const said = Facts.sentence(trace, index, before, asking);
       const page = element('article', { class: 'handout-step' },
         element('h2', {}, `Step ${n + 1} of ${total}`),
         element('p', {}, step.event === 'exit' ? said
           : `${said} Next to run: ${step.file}, line ${step.line}, in ${step.function}.`));
       const code = trace.sources[step.file] ? trace.sources[step.file].split('\n')[step.line - 1] : undefined;
       if (step.event !== 'exit' && code !== undefined) page.append(element('pre', { class: 'line' }, `${step.line}: ${code}`));
-      page.append(...Draw.frames(trace, index, before, false));
+      page.append(...Draw.frames(trace, index, before, false, asking));
       if (withMachine) page.append(Machine.words(trace, index, before, reference, version));
       page.append(element('p', {}, 'Standard output so far:'),
         element('pre', { class: 'output' }, step.stdout || '(nothing yet)'));

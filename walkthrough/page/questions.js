@@ -212,6 +212,11 @@ const Questions = (() => {
     if (!answers.has(version)) answers.set(version, new Map());
     return answers.get(version);
   };
+  // Whether the lesson step `at` asks a question not yet checked: until it
+  // is, the page keeps back what would answer it.
+  const asking = (version, trace, at) => at !== null
+    && of(trace).some((q) => q.at === at && !(answersOf(version).get(q.id) || {}).checked);
+
   let builtFor = null; // [version, trace]
   let nodes = [];
 
@@ -260,6 +265,7 @@ const Questions = (() => {
       paint(version, question, box);
       // The group is now closed; the learner's place is the feedback.
       said.focus();
+      box.dispatchEvent(new CustomEvent('predicted', { bubbles: true }));
     });
     return box;
   }
@@ -309,5 +315,5 @@ const Questions = (() => {
     scored.textContent = last ? score(version, nodes.map((node) => node.question)) : '';
   }
 
-  return { of, show, asked };
+  return { of, show, asked, asking };
 })();
