@@ -100,6 +100,28 @@ export function lessonStep(version, predicate) {
   return at + 1;
 }
 
+export const lines = (text) => text.split('\n').filter((line) => line !== '');
+export const sourceLine = (trace, step) => (trace.sources[step.file] || '').split('\n')[step.line - 1] || '';
+
+// Where each question must be and its right answer, read from a trace by
+// other means than the page's: the step before main's call, the step
+// before the line that stores second's value through or into first, the
+// step before exchange_values returns.
+export function expected(trace) {
+  const lesson = shownSteps(trace, 'lesson');
+  const steps = lesson.map((index) => trace.steps[index]);
+  const call = steps.findIndex((step, n) => n > 0 && inExchange(step) && step.event === 'call');
+  const back = steps.findIndex((step, n) => n > call && !inExchange(step));
+  const assign = steps.findIndex((step) => inExchange(step) && /first\s*=\s*\*?second;/.test(sourceLine(trace, step)));
+  const changed = trace.steps[lesson[assign] + 1].instructions.flatMap((instruction) => instruction.changes)
+    .filter((change) => change.variable.startsWith('main.')).map((change) => `main's ${change.variable.slice(5)}`);
+  return {
+    output: { step: call, right: lines(trace.steps.at(-1).stdout)[lines(steps[call - 1].stdout).length] },
+    line: { step: assign + 1, right: changed.length ? changed.join(' and ') : 'none of them' },
+    return: { step: back, right: String(mainValue(steps[back], 'x')) },
+  };
+}
+
 // Where each reference arrow starts and where its head lands, against the
 // rows it names; and whether a learner can see it at all. With 'points', each
 // pointer's arrow, which starts on the address the pointer holds.
@@ -181,3 +203,10 @@ export function pageBuiltFrom(name, traceFiles) {
 // Where the learner is: the address, and the file and line marked next.
 export const currentPoint = async (page) => [new URL(page.url()).hash, await page.$eval('.source li.current',
   (item) => [item.closest('ol').getAttribute('aria-label'), Number(item.dataset.line)])];
+
+// Opens the machine panel and waits for it: the toggle event that draws it
+// comes as a task of its own.
+export async function openPanel(page) {
+  await page.click('[data-machine] summary');
+  await until(page, '[data-machine] .machine-body', ['']);
+}

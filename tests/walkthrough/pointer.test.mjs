@@ -10,7 +10,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, currentPoint, inExchange, lessonStep, open, pageBuiltFrom, printed, screens,
+  address, arrowsSeen, currentPoint, inExchange, lessonStep, open, openPanel, pageBuiltFrom, printed, screens,
   shownSteps, traces, until, work,
 } from './browser.mjs';
 
@@ -19,13 +19,6 @@ const mainsAddress = (name) => trace.steps[0].frames[0].variables.find((v) => v.
 const parameter = (step, name) => step.frames.at(-1).variables.find((v) => v.name === name);
 const store = (s) => inExchange(s) && s.line === 10;
 const storeStep = lessonStep('by-pointer', store);
-
-// Opens the machine panel and waits for it: the toggle event that draws it
-// comes as a task of its own.
-async function openPanel(page) {
-  await page.click('[data-machine] summary');
-  await until(page, '[data-machine] .machine-body', ['']);
-}
 
 // Goes to another step by the address, and waits for it: hashchange too
 // comes as a task of its own.

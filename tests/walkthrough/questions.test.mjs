@@ -9,32 +9,11 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, axeViolations, drawn, inExchange, mainValue, open, pageBuiltFrom, pageUrl, printed,
+  address, axeViolations, drawn, expected, lines, open, pageBuiltFrom, pageUrl, printed,
   screens, shownSteps, traces, work,
 } from './browser.mjs';
 
 const versions = Object.keys(traces);
-const lines = (text) => text.split('\n').filter((line) => line !== '');
-const sourceLine = (trace, step) => (trace.sources[step.file] || '').split('\n')[step.line - 1] || '';
-
-// Where each question must be and its right answer, read from a trace by
-// other means than the page's: the step before main's call, the step
-// before the line that stores second's value through or into first, the
-// step before exchange_values returns.
-function expected(trace) {
-  const lesson = shownSteps(trace, 'lesson');
-  const steps = lesson.map((index) => trace.steps[index]);
-  const call = steps.findIndex((step, n) => n > 0 && inExchange(step) && step.event === 'call');
-  const back = steps.findIndex((step, n) => n > call && !inExchange(step));
-  const assign = steps.findIndex((step) => inExchange(step) && /first\s*=\s*\*?second;/.test(sourceLine(trace, step)));
-  const changed = trace.steps[lesson[assign] + 1].instructions.flatMap((instruction) => instruction.changes)
-    .filter((change) => change.variable.startsWith('main.')).map((change) => `main's ${change.variable.slice(5)}`);
-  return {
-    output: { step: call, right: lines(trace.steps.at(-1).stdout)[lines(steps[call - 1].stdout).length] },
-    line: { step: assign + 1, right: changed.length ? changed.join(' and ') : 'none of them' },
-    return: { step: back, right: String(mainValue(steps[back], 'x')) },
-  };
-}
 
 // The answers a learner of this program must be told are right.
 const known = {
@@ -266,6 +245,10 @@ test('the score at the last step counts right, wrong and unanswered', async () =
   await answer(page, 'output', want.output.right);
   await page.goto(address('by-reference', 'lesson', want.line.step));
   await answer(page, 'line', 'main\'s y');
+  // Chosen but never checked: no answer yet, right as it is.
+  await page.goto(address('by-reference', 'lesson', want.return.step));
+  await page.locator('[data-question="return"]').getByLabel(want.return.right, { exact: true }).check();
+  await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('End');
   assert.equal(await page.textContent('[data-step]'), `Step ${total} of ${total}`);
   const score = await page.textContent('[data-score]');
@@ -277,6 +260,35 @@ test('the score at the last step counts right, wrong and unanswered', async () =
   await page.click('[data-version="by-value"]');
   await page.keyboard.press('End');
   assert.match(await page.textContent('[data-score]'), /^You predicted 0 of 3 right \(0 right, 0 wrong, 3 unanswered\)/);
+  await close();
+});
+
+test('a checked question stays closed: no other choice, no second Check, the score keeps the first', async () => {
+  const want = expected(traces['by-value']);
+  const total = shownSteps(traces['by-value'], 'lesson').length;
+  const { page, close } = await open(address('by-value', 'lesson', want.output.step));
+  const box = page.locator('[data-question="output"]');
+  const wrong = (await box.locator('input[type=radio]').evaluateAll((inputs) => inputs.map((i) => i.value)))
+    .find((choice) => choice !== want.output.right);
+  const first = await answer(page, 'output', wrong);
+  assert.equal(first.correct, 'false');
+  // By mouse and by keyboard, as a learner who wants a second try would.
+  await box.getByText(want.output.right, { exact: true }).click({ force: true });
+  await box.locator(`input[value="${want.output.right}"]`).click({ force: true });
+  await box.locator(`input[value="${wrong}"]`).focus();
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Space');
+  await box.locator('[data-check]').click({ force: true });
+  assert.equal(await box.locator('input:checked').getAttribute('value'), wrong);
+  assert.equal(await box.locator('[data-feedback]').getAttribute('data-correct'), 'false');
+  assert.equal(await box.locator('[data-feedback]').textContent(), first.said);
+  // Still closed after stepping away and back.
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowLeft');
+  await box.locator(`input[value="${want.output.right}"]`).click({ force: true });
+  assert.equal(await box.locator('input:checked').getAttribute('value'), wrong);
+  await page.goto(address('by-value', 'lesson', total));
+  assert.match(await page.textContent('[data-score]'), /^You predicted 0 of 3 right \(0 right, 1 wrong, 2 unanswered\)/);
   await close();
 });
 

@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: MIT
+//
+// The page's words read as a learner reads them, from the screen, and held
+// against the traces: every sentence, memory box and arrow at every step of
+// every version and view; the line each question quotes; the answer key;
+// and that nothing on screen answers a question before it is checked.
+
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import {
+  address, expected, lines, open, openPanel, printed, shownSteps, sourceLine, traces,
+} from './browser.mjs';
+
+const versions = Object.keys(traces);
+const shown = (value) => (value === undefined ? 'not set yet' : String(value));
+const variable = (step, functionName, name) => step.frames.find((f) => f.function === functionName)
+  ?.variables.find((v) => v.name === name);
+const isPointer = (v) => /\*\s*$/.test(v.type) && /^0x[0-9a-f]+$/i.test(String(v.value));
+// Whose variable lives at an address, as "function.name".
+function ownerAt(step, address) {
+  for (const frame of step.frames) {
+    for (const v of frame.variables) if (v.address !== undefined && v.address === address) return `${frame.function}.${v.name}`;
+  }
+  return undefined;
+}
+// The step that entered the frame a step runs in.
+function entryOf(trace, index) {
+  const depth = trace.steps[index].frames.length;
+  let at = index;
+  while (at > 0 && trace.steps[at - 1].frames.length >= depth) at -= 1;
+  return at;
+}
+
+// What a word about a parameter claims, checked against the step: `frame`
+// is the function whose variable `name` is. Fails with the claim quoted.
+function checkRelation(trace, index, frame, claim) {
+  const step = trace.steps[index];
+  // Something of no frame of ours, by its name or its address.
+  const other = claim.match(/^(\w+) (refers to the object at|refers to|holds the address) (\S+)$/);
+  if (other) {
+    const mine = variable(step, frame, other[1]);
+    const at = other[2] === 'holds the address' ? mine.value : mine.refers_to;
+    assert.ok(at !== undefined && ownerAt(step, at) === undefined, `${claim}: names one of ours`);
+    if (other[2] === 'refers to') assert.equal(mine.value, other[3], claim);
+    else assert.equal(at, other[3], claim);
+    return;
+  }
+  const relation = claim.match(/^(\w+) (refers to|holds the address of|is a copy of) (\w+)'s (\w+)(?:; \*\1 is \3's \4|: changing it leaves \3's \4 at (\S+))?$/);
+  assert.ok(relation, `not a relation the trace can bear out: ${claim}`);
+  const [, name, how, owner, target, leftAt] = relation;
+  const mine = variable(step, frame, name);
+  const theirs = variable(step, owner, target);
+  assert.ok(mine && theirs, `${claim}: no such variables at this step`);
+  if (how === 'refers to') {
+    assert.equal(mine.refers_to, theirs.address, `${claim}: ${frame}'s ${name} refers to ${mine.refers_to}`);
+  } else if (how === 'holds the address of') {
+    assert.ok(isPointer(mine) && mine.refers_to === undefined, `${claim}: ${name} is no pointer (${mine.type})`);
+    assert.equal(mine.value, theirs.address, claim);
+    assert.ok(claim.includes(`; *${name} is ${owner}'s ${target}`), `${claim}: says not what *${name} is`);
+  } else {
+    assert.ok(mine.refers_to === undefined && !isPointer(mine), `${claim}: ${name} is no copy (${mine.type})`);
+    assert.notEqual(mine.address, theirs.address, `${claim}: at the same address`);
+    const entry = trace.steps[entryOf(trace, index)];
+    assert.equal(variable(entry, frame, name).value, variable(entry, owner, target).value, `${claim}: not copied`);
+    if (leftAt !== undefined) assert.equal(leftAt, shown(theirs.value), claim);
+  }
+}
+
+// Every claim a step's sentence makes, each checked against the trace and
+// taken out of it; what is left must be no claim at all, so a sentence
+// cannot say what the checks here do not read.
+function checkSentence(trace, index, before, said) {
+  const step = trace.steps[index];
+  const previous = before === undefined ? undefined : trace.steps[before];
+  const callee = step.frames.at(-1)?.function;
+  // At a call, the parameters are what is set: no local's declaration has run.
+  const parameters = () => step.frames.at(-1).variables.filter((v) => v.value !== undefined || v.refers_to !== undefined);
+  const was = (key) => {
+    const [f, n] = key.split('.');
+    return previous && variable(previous, f, n) ? variable(previous, f, n).value : undefined;
+  };
+  const claims = [
+    [/^The program starts in (\w+): ([\w, ]+) already have places in memory, but no declaration has run yet, so none holds a value/, (m) => {
+      assert.equal(previous, undefined);
+      assert.equal(m[1], step.function);
+      assert.equal(m[2], step.frames[0].variables.map((v) => v.name).join(', ').replace(/, ([^,]*)$/, ' and $1'));
+      assert.ok(step.frames[0].variables.every((v) => v.value === undefined));
+    }],
+    [/^Line (\d+) ran/, (m) => assert.equal(Number(m[1]), previous.line, `${said}: line ${previous.line} ran`)],
+    [/(\w+) called ([\w, ]+?), which took (\d+) (steps?) of its own \(every traced line shows them\) and returned/, (m) => {
+      const called = trace.steps.slice(before + 1, index)
+        .filter((s) => s.event === 'call' && s.frames.length === previous.frames.length + 1).map((s) => s.function);
+      assert.equal(m[1], previous.function);
+      assert.equal(m[2], called.join(', '));
+      assert.equal(Number(m[3]), index - before - 1);
+      assert.equal(m[4], Number(m[3]) === 1 ? 'step' : 'steps');
+    }],
+    [/nothing of ours changed/, () => {
+      for (const frame of step.frames) {
+        for (const v of frame.variables) {
+          const old = variable(previous, frame.function, v.name);
+          if (old) assert.equal(v.value, old.value, `${said}: ${frame.function}'s ${v.name} changed`);
+        }
+      }
+    }],
+    [/^(\w+) calls (\w+) from line (\d+)/, (m) => {
+      assert.equal(step.event, 'call');
+      assert.deepEqual([m[1], m[2], Number(m[3])], [step.frames.at(-2).function, callee, step.frames.at(-2).line]);
+    }],
+    [/nothing is copied, /, () => assert.ok(parameters().every((v) => v.refers_to !== undefined), said)],
+    [/the values are copied: /, () => assert.ok(parameters().every((v) => v.refers_to === undefined && !isPointer(v)), said)],
+    [/the addresses are copied, each into a pointer at its own address: /, () => assert.ok(parameters()
+      .every((v) => isPointer(v) && v.address !== undefined), said)],
+    [/((?:&\w+(?:, | and )?)+) on line (\d+) take the addresses of (\w+)'s ([\w, ]+?)(?=;)/, (m) => {
+      const caller = step.frames.at(-2);
+      const taken = m[1].split(/, | and /);
+      assert.equal(Number(m[2]), caller.line);
+      const code = trace.steps.slice(0, index).reverse().find((s) => s.function === caller.function);
+      for (const name of taken) assert.ok(sourceLine(trace, { file: code.file, line: caller.line }).includes(name), name);
+      assert.deepEqual(m[4].split(/, | and /), taken.map((name) => name.slice(1)));
+    }],
+    [/(\w+) (?:refers to|holds the address of) (\w+)'s (\w+)(?:; \*\1 is \2's \3)?|(\w+) is a copy of (\w+)'s (\w+)|(\w+) refers to (?:the object at )?[\w:]+(?=[ .;,]|$)/,
+      (m) => checkRelation(trace, index, callee, m[0])],
+    [/each at its own address/, () => {
+      for (const v of parameters()) assert.equal(ownerAt(step, v.address), `${callee}.${v.name}`);
+    }],
+    [/(\w+)'s (\w+) changes from ([^,;]+?) to ([^,;]+?)(?=[,;]|\.$)(, written through (\*?)(\w+)(: the \* on line (\d+) goes to the address \7 holds)?)?(, and (\w+)'s (\w+) stays ([^,;]+?)(?=[,;]|\.$))?/, (m) => {
+      const key = `${m[1]}.${m[2]}`;
+      const now = variable(step, m[1], m[2]);
+      assert.deepEqual([m[3], m[4]], [shown(was(key)), shown(now.value)], `${said}: ${key}`);
+      if (m[5]) {
+        const through = variable(step, callee, m[7]);
+        if (m[6]) {
+          assert.ok(isPointer(through) && through.value === now.address, `${said}: ${m[7]} does not hold ${key}'s address`);
+          assert.equal(Number(m[9]), previous.line);
+          assert.ok(sourceLine(trace, previous).includes(`*${m[7]}`), sourceLine(trace, previous));
+        } else {
+          assert.ok(!m[8], said);
+          assert.equal(through.refers_to, now.address, `${said}: ${m[7]} does not refer to ${key}`);
+        }
+      }
+      if (m[10]) checkStays(m.slice(11, 14));
+    }],
+    [/(\w+) is set to ([^,;]+?)(?=[,;]|\.$)(, and (\w+)'s (\w+) stays ([^,;]+?)(?=[,;]|\.$))?/, (m) => {
+      const set = step.frames.filter((f) => f.variables.some((v) => v.name === m[1] && v.value !== undefined
+        && shown(v.value) === m[2] && was(`${f.function}.${v.name}`) === undefined));
+      assert.ok(set.length, `${said}: no ${m[1]} was set to ${m[2]}`);
+      if (m[3]) checkStays(m.slice(4, 7));
+    }],
+    [/(\w+) returns to (\w+), which goes on at line (\d+)/, (m) => {
+      assert.equal(step.event, 'return');
+      assert.deepEqual([m[1], m[2], Number(m[3])], [previous.frames.at(-1).function, step.function, step.line]);
+    }],
+    [/^(\w+) has returned, and the program ends with exit status (\d+)/, (m) => {
+      assert.equal(step.event, 'exit');
+      assert.equal(Number(m[2]), trace.exit_status);
+    }],
+    [/the program wrote ((?:"[^"]*"(?: and )?)+) to standard output/, (m) => {
+      const wrote = lines(step.stdout.slice(previous.stdout.length));
+      assert.ok(step.stdout.startsWith(previous.stdout));
+      assert.equal(m[1], wrote.map((line) => `"${line}"`).join(' and '));
+    }],
+  ];
+  function checkStays([owner, name, value]) {
+    const now = variable(step, owner, name);
+    assert.equal(value, shown(now.value), `${said}: ${owner}'s ${name} is ${now.value}`);
+    assert.equal(now.value, was(`${owner}.${name}`), `${said}: ${owner}'s ${name} does not stay`);
+  }
+  let rest = said;
+  for (const [pattern, check] of claims) {
+    for (const match of said.matchAll(new RegExp(pattern, 'g'))) {
+      try {
+        check(match);
+      } catch (error) {
+        error.message = `${said}\n${error.message}`;
+        throw error;
+      }
+      rest = rest.replace(match[0], ' ');
+    }
+  }
+  assert.match(rest, /^(?:[\s.:;,]|\band\b)*$/, `${said}\nsays what no check reads: ${rest}`);
+}
+
+// Everything a learner reads at a step, in one look.
+const readStep = (page) => page.evaluate(() => ({
+  counter: document.querySelector('[data-step]').textContent,
+  sentence: document.querySelector('#sentence').textContent,
+  announced: document.querySelector('#announce').textContent,
+  captions: [...document.querySelectorAll('#frames [data-frame] caption')].map((c) => c.textContent),
+  rows: [...document.querySelectorAll('#frames [data-variable]')].map((row) => ({
+    id: row.dataset.variable,
+    value: row.querySelector('.value').textContent,
+    badge: row.querySelector('.badge')?.textContent,
+    where: row.querySelector('.where').textContent,
+    relation: row.querySelector('.refers').textContent,
+  })),
+  arrows: [...document.querySelectorAll('#arrows path[aria-label]')].map((path) => [
+    path.getAttribute('data-refers') || path.getAttribute('data-points'), path.getAttribute('aria-label')]),
+}));
+
+describe('every sentence, memory box and arrow says what the trace says, at every step', { concurrency: 3 }, () => {
+  for (const version of versions) {
+    for (const view of ['lesson', 'every']) {
+      test(`${version}, ${view}`, async () => {
+        const trace = traces[version];
+        const steps = shownSteps(trace, view);
+        const { page, problems, close } = await open(address(version, view, 1));
+        for (let n = 1; n <= steps.length; n += 1) {
+          if (n > 1) await page.keyboard.press('ArrowRight');
+          const seen = await readStep(page);
+          const index = steps[n - 1];
+          const step = trace.steps[index];
+          const before = n > 1 ? steps[n - 2] : undefined;
+          const where = `step ${n}`;
+          assert.equal(seen.counter, `Step ${n} of ${steps.length}`);
+          checkSentence(trace, index, before, seen.sentence);
+          assert.equal(seen.announced, `${seen.counter}. ${seen.sentence}`, where);
+          assert.deepEqual(seen.captions, step.frames.map((frame, depth) => `${frame.function} \u2014 `
+            + `${depth === step.frames.length - 1 ? 'running' : 'waiting at'} line ${frame.line}`), where);
+          const old = before === undefined ? undefined : trace.steps[before];
+          assert.deepEqual(seen.rows.map((row) => row.id),
+            step.frames.flatMap((frame) => frame.variables.map((v) => `${frame.function}.${v.name}`)), where);
+          for (const row of seen.rows) {
+            const [frame, name] = row.id.split('.');
+            const v = variable(step, frame, name);
+            const then = old && variable(old, frame, name);
+            assert.equal(row.value, shown(v.value), `${where} ${row.id}`);
+            const changed = then !== undefined && v.value !== undefined && v.value !== then.value;
+            assert.equal(row.badge, changed ? (then.value === undefined ? 'set' : `changed, was ${then.value}`) : undefined,
+              `${where} ${row.id}`);
+            assert.equal(row.where, v.refers_to !== undefined ? `refers to ${v.refers_to}` : (v.address || ''), `${where} ${row.id}`);
+            if (row.relation) checkRelation(trace, index, frame, row.relation.replace(/^\u2190 /, ''));
+          }
+          for (const [from, label] of seen.arrows) checkRelation(trace, index, from.split('.')[0], label);
+        }
+        assert.deepEqual(problems, []);
+        await close();
+      });
+    }
+  }
+});
+
+// A question's legend, read as the learner reads it: what it says runs next.
+function checkLegend(trace, step, next, id, legend) {
+  const runs = legend.match(/(\w+) (?:has printed \u201C([^\u201D]*)\u201D so far, and )?runs line (\d+) next: (.+?) (What|Which)/);
+  if (id === 'return') {
+    const returns = legend.match(/^Predict: (\w+) is about to return to (\w+)\. What will (\w+)'s (\w+) hold then\?$/);
+    assert.ok(returns, legend);
+    assert.equal(returns[1], step.function);
+    assert.equal(returns[2], next.function);
+    assert.equal(next.event, 'return', 'the next step is not the return');
+    return;
+  }
+  assert.ok(runs, legend);
+  assert.equal(runs[1], step.function, legend);
+  if (runs[2] !== undefined) assert.equal(runs[2], lines(step.stdout).at(-1), legend);
+  assert.equal(Number(runs[3]), step.line, `${legend}: line ${step.line} runs next`);
+  assert.equal(runs[4], sourceLine(trace, step).trim(), `${legend}: quotes another line than ${step.line}`);
+}
+
+test('each question quotes the line about to run, the one the listing marks', async () => {
+  for (const version of versions) {
+    const trace = traces[version];
+    const lesson = shownSteps(trace, 'lesson');
+    const { page, close } = await open(address(version, 'lesson', 1));
+    for (const [id, { step: n }] of Object.entries(expected(trace))) {
+      await page.goto(address(version, 'lesson', n));
+      const box = page.locator(`[data-question="${id}"]`);
+      assert.ok(await box.isVisible(), `${version} ${id} at step ${n}`);
+      const legend = (await box.locator('legend').textContent()).replace(/\s+/g, ' ');
+      const step = trace.steps[lesson[n - 1]];
+      checkLegend(trace, step, trace.steps[lesson[n]], id, legend);
+      assert.equal(await box.locator('legend code').count(), id === 'return' ? 0 : 1);
+      if (id !== 'return') {
+        assert.equal(await page.textContent('.source li.current code'), sourceLine(trace, step), `${version} ${id}`);
+      }
+    }
+    await close();
+  }
+});
+
+// What would answer a question, in the page's own words, about the
+// caller's variables: a copy's consequence, a value that stays or will be
+// held, a line that will be printed.
+const giveaways = (trace) => trace.steps.find((s) => s.frames.length).frames[0].variables.flatMap((v) => [
+  `leaves main's ${v.name} at`, `main's ${v.name} stays`, `main's ${v.name} will`, `main's ${v.name} still holds`,
+]).concat(['will print', 'prints \u201C']);
+
+describe('before its Check, nothing on screen answers a question; then the words come back', { concurrency: 3 }, () => {
+  for (const version of versions) {
+    test(version, async () => {
+      const trace = traces[version];
+      const lesson = shownSteps(trace, 'lesson');
+      for (const [id, { step: n, right }] of Object.entries(expected(trace))) {
+        const { page, close } = await open(address(version, 'lesson', n));
+        await openPanel(page);
+        const box = page.locator(`[data-question="${id}"]`);
+        // All the page shows and announces but the question itself.
+        const elsewhere = () => page.evaluate((asked) => {
+          const question = document.querySelector(`[data-question="${asked}"]`);
+          question.hidden = true;
+          const text = document.body.innerText;
+          question.hidden = false;
+          return text;
+        }, id);
+        const before = await elsewhere();
+        await box.getByLabel(right, { exact: true }).check();
+        await box.locator('[data-check]').click();
+        const said = await box.locator('[data-feedback]').textContent();
+        const answer = said.match(/^\u2713 Right: (.+?)\. /)[1];
+        for (const words of giveaways(trace).concat([answer])) {
+          assert.ok(!before.includes(words), `${version} ${id}, step ${n}: "${words}" on screen before the Check`);
+        }
+        // Checked, each copy says again what changing it leaves.
+        const after = await elsewhere();
+        const step = trace.steps[lesson[n - 1]];
+        for (const v of step.frames.at(-1)?.variables || []) {
+          const copy = after.match(new RegExp(`${v.name} is a copy of main's (\\w+)(: changing it leaves main's \\1 at)?`));
+          if (copy) assert.ok(copy[2], `${version} ${id}: ${v.name}'s words not back after the Check`);
+        }
+        await close();
+      }
+    });
+  }
+  test('stepping past an unanswered question brings the words back', async () => {
+    const { step: n } = expected(traces['by-value']).line;
+    const { page, close } = await open(address('by-value', 'lesson', n));
+    const relation = () => page.textContent('[data-variable="exchange_values.first"] .refers');
+    assert.equal(await relation(), 'first is a copy of main\'s x');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await relation(), 'first is a copy of main\'s x: changing it leaves main\'s x at 3');
+    await close();
+  });
+});
+
+test('the worksheet asks first, and its key answers each question at the step it was asked', async () => {
+  for (const version of versions) {
+    const trace = traces[version];
+    const total = shownSteps(trace, 'lesson').length;
+    const flat = (await printed(address(version, 'lesson', 1))).replace(/\s+/g, ' ');
+    const key = flat.indexOf('Answer key');
+    assert.ok(key > 0, version);
+    const { page, close } = await open(address(version, 'lesson', 1));
+    for (const [id, { step: n, right }] of Object.entries(expected(trace))) {
+      await page.goto(address(version, 'lesson', n));
+      const legend = (await page.textContent(`[data-question="${id}"] legend`)).replace(/\s+/g, ' ').replace(/^Predict: /, '');
+      const entry = flat.indexOf(`Step ${n} of ${total}: ${legend}`, key);
+      assert.ok(entry > key, `${version} ${id}: the key does not ask "${legend}" at step ${n}`);
+      const given = flat.slice(entry).match(/Answer: (.+?)\. /);
+      assert.equal(given[1], right, `${version} ${id}`);
+      // The step's own page of the worksheet keeps its answer back.
+      const from = flat.indexOf(`Step ${n} of ${total}`);
+      const to = n < total ? flat.indexOf(`Step ${n + 1} of ${total}`, from) : key;
+      for (const words of giveaways(trace)) {
+        assert.ok(!flat.slice(from, to).includes(words), `${version} ${id}: "${words}" on the worksheet's step ${n}`);
+      }
+    }
+    await close();
+  }
+});
