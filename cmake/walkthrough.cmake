@@ -145,12 +145,12 @@ foreach(program IN ITEMS exchange-demo walkthrough-by-value walkthrough-by-point
     list(APPEND traces ${output})
 endforeach()
 
-file(GLOB page_parts CONFIGURE_DEPENDS ${source}/page/*)
+file(GLOB page_parts CONFIGURE_DEPENDS ${source}/page/* ${source}/messages/*.json)
 add_custom_command(OUTPUT ${exchange_demo_walkthrough_page}
     COMMAND ${PYTHON3_PROGRAM} ${source}/build_page.py ${traces}
         ${exchange_demo_walkthrough_module} ${exchange_demo_walkthrough_page}
     DEPENDS ${traces} walkthrough-wasm ${exchange_demo_walkthrough_module}
-        ${source}/build_page.py ${page_parts}
+        ${source}/build_page.py ${source}/catalogues.py ${page_parts}
     COMMENT "Building the walkthrough page"
     VERBATIM)
 add_custom_target(walkthrough ALL DEPENDS ${exchange_demo_walkthrough_page})

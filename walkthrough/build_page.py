@@ -7,7 +7,8 @@ usage: build_page.py REFERENCE_TRACE BY_VALUE_TRACE [BY_POINTER_TRACE] MODULE OU
 
 The page offers each version whose trace it holds.
 
-The page's parts are the files in page/: page.html holds a placeholder for
+Its words come from the catalogues in messages/ (catalogues.py), which
+must be complete. The page's parts are the files in page/: page.html holds a placeholder for
 each, and the scripts go in the order SCRIPTS and LATE_SCRIPTS give. A
 Content-Security-Policy admits those scripts and the style, by hash, and
 nothing else: no other script, no connection, no request.
@@ -21,12 +22,14 @@ import os
 import re
 import sys
 
+import catalogues
+
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
 # Facts before the drawing that uses them; the controls last, since they
 # draw the first step. What the first step does not need comes after it.
 # painted.js first, to see the first frame.
-SCRIPTS = ["painted.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
+SCRIPTS = ["painted.js", "messages.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
 LATE_SCRIPTS = ["wasi.js"]
 # The versions after the first, in the order their traces are given.
 LATE_VERSIONS = ["by-value", "by-pointer"]
@@ -62,8 +65,14 @@ def main(argv):
             # Fixed mtime, so the page is the same bytes from the same module.
             packed = gzip.compress(stream.read(), compresslevel=9, mtime=0)
         module = base64.b64encode(packed).decode("ascii")
+        messages = catalogues.load()
     except (OSError, ValueError) as error:
         print("build_page: %s" % error, file=sys.stderr)
+        return 1
+    faults = catalogues.problems(messages)
+    if faults:
+        for fault in faults:
+            print("build_page: messages/%s" % fault, file=sys.stderr)
         return 1
 
     style = read("style.css")
@@ -82,6 +91,7 @@ def main(argv):
         "CSP": policy,
         "STYLE": style,
         "TRACE": as_script_data(traces[0]),
+        "MESSAGES": as_script_data(messages),
         "LATE_TRACES": "\n".join(
             '<script type="application/json" id="%s-trace-data">%s</script>' % (version, as_script_data(trace))
             for version, trace in zip(LATE_VERSIONS, traces[1:])

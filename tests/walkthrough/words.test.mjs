@@ -80,20 +80,21 @@ function checkSentence(trace, index, before, said) {
     return previous && variable(previous, f, n) ? variable(previous, f, n).value : undefined;
   };
   const claims = [
-    [/^The program starts in (\w+): ([\w, ]+) already have places in memory, but no declaration has run yet, so none holds a value/, (m) => {
+    [/^The program starts in (\w+): its (?:variable already has a place in memory, but its declaration has not run yet, so it holds no value|(\d+) variables already have places in memory, but no declaration has run yet, so none holds a value)/, (m) => {
       assert.equal(previous, undefined);
       assert.equal(m[1], step.function);
-      assert.equal(m[2], step.frames[0].variables.map((v) => v.name).join(', ').replace(/, ([^,]*)$/, ' and $1'));
+      assert.equal(Number(m[2] ?? 1), step.frames[0].variables.length);
       assert.ok(step.frames[0].variables.every((v) => v.value === undefined));
     }],
     [/^Line (\d+) ran/, (m) => assert.equal(Number(m[1]), previous.line, `${said}: line ${previous.line} ran`)],
-    [/(\w+) called ([\w, ]+?), which took (\d+) (steps?) of its own \(every traced line shows them\) and returned/, (m) => {
+    [/(\w+) called ([\w, ]+?), which took (\d+) (steps? of its own \(every traced line shows (?:it|them)\)) and returned/, (m) => {
       const called = trace.steps.slice(before + 1, index)
         .filter((s) => s.event === 'call' && s.frames.length === previous.frames.length + 1).map((s) => s.function);
       assert.equal(m[1], previous.function);
       assert.equal(m[2], called.join(', '));
       assert.equal(Number(m[3]), index - before - 1);
-      assert.equal(m[4], Number(m[3]) === 1 ? 'step' : 'steps');
+      assert.equal(m[4], Number(m[3]) === 1 ? 'step of its own (every traced line shows it)'
+        : 'steps of its own (every traced line shows them)');
     }],
     [/nothing of ours changed/, () => {
       for (const frame of step.frames) {

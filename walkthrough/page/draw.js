@@ -9,6 +9,7 @@
 
 const Draw = (() => {
   const $ = (selector) => document.querySelector(selector);
+  const { say } = Messages;
 
   function element(tag, attributes, ...children) {
     const node = document.createElement(tag);
@@ -64,7 +65,7 @@ const Draw = (() => {
       if (!item) return;
       item.classList.add(innermost ? 'current' : 'waiting');
       const mark = item.querySelector('.mark') || item.insertBefore(element('span', { class: 'mark' }), item.firstChild);
-      mark.textContent = innermost ? '\u25B6 next' : '\u21A9 waits';
+      mark.textContent = say(innermost ? 'mark.next' : 'mark.waits');
     });
   }
 
@@ -95,9 +96,10 @@ const Draw = (() => {
       element('th', { scope: 'row' }, variable.name),
       element('td', { class: 'type' }, variable.type),
       element('td', { class: 'where' }, variable.refers_to !== undefined
-        ? `refers to ${variable.refers_to}` : (variable.address || '')),
-      element('td', {}, value,
-        changed ? element('span', { class: 'badge' }, was === undefined ? 'set' : `changed, was ${was}`) : null),
+        ? say('where.refers', { address: variable.refers_to }) : (variable.address || '')),
+      element('td', {}, value, changed
+        ? element('span', { class: 'badge' }, was === undefined ? say('badge.set') : say('badge.changed', { value: was }))
+        : null),
       element('td', { class: 'refers' }, relation ? `${variable.refers_to !== undefined
         || Facts.pointsTo(variable) !== undefined ? '\u2190 ' : ''}${relation}` : ''));
     if (changed) row.classList.add('changed');
@@ -105,16 +107,22 @@ const Draw = (() => {
     return row;
   }
 
+  // The function's name set apart wherever the message puts it.
+  function caption(frame, innermost) {
+    const marker = '\u0000';
+    const [before, after] = say(innermost ? 'frame.running' : 'frame.waiting', { function: marker, line: frame.line })
+      .split(marker);
+    return element('caption', {}, before || null, element('span', { class: 'function' }, frame.function), after || null);
+  }
+
   function frameBox(trace, index, frame, depth, old, onScreen, asking) {
     const step = trace.steps[index];
     const innermost = depth === step.frames.length - 1;
     const table = element('table', {},
-      element('caption', {}, element('span', { class: 'function' }, frame.function),
-        innermost ? ` \u2014 running line ${frame.line}` : ` \u2014 waiting at line ${frame.line}`),
+      caption(frame, innermost),
       element('thead', {}, element('tr', {},
-        element('th', { scope: 'col' }, 'name'), element('th', { scope: 'col' }, 'type'),
-        element('th', { scope: 'col' }, 'address'), element('th', { scope: 'col' }, 'value'),
-        element('th', { scope: 'col' }, element('span', { class: 'visually-hidden' }, 'what it names')))));
+        ...['column.name', 'column.type', 'column.address', 'column.value'].map((id) => element('th', { scope: 'col' }, say(id))),
+        element('th', { scope: 'col' }, element('span', { class: 'visually-hidden' }, say('column.names'))))));
     const body = element('tbody');
     for (const variable of frame.variables) {
       body.append(variableRow(trace, index, frame, variable, old, onScreen, asking));
@@ -127,7 +135,7 @@ const Draw = (() => {
     const step = trace.steps[index];
     const old = before === undefined ? null : Facts.valuesOf(trace.steps[before]);
     if (step.frames.length === 0) {
-      return [element('p', { class: 'gone' }, 'No call of ours is left: main has returned.')];
+      return [element('p', { class: 'gone' }, say('frame.gone', { function: trace.steps[0].function }))];
     }
     return step.frames.map((frame, depth) => frameBox(trace, index, frame, depth, old, onScreen, asking));
   }

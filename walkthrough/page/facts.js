@@ -8,8 +8,11 @@ const Facts = (() => {
   // The functions a learner follows; a call into any other of ours is one step.
   const LESSON = new Set(['main', 'exchange_values']);
 
+  const { say } = Messages;
   const key = (frame, variable) => `${frame.function}.${variable.name}`;
-  const shown = (value) => (value === undefined ? 'not set yet' : String(value));
+  const shown = (value) => (value === undefined ? say('value.unset') : String(value));
+  // A variable by its function's name, "main's x".
+  const whose = (functionName, name) => say('variable.of', { function: functionName, name });
   const innermost = (step) => step.frames[step.frames.length - 1];
   // The address a pointer holds; undefined for anything else.
   const pointsTo = (variable) => (/\*$/.test(variable.type.trim()) && /^0x[0-9a-f]+$/.test(String(variable.value))
@@ -113,34 +116,28 @@ const Facts = (() => {
   function relationText(trace, index, frame, variable, asking = false) {
     const step = trace.steps[index];
     const pointee = pointsTo(variable);
+    const { name } = variable;
     if (pointee !== undefined) {
       const target = owner(step, pointee);
-      if (!target) return `${variable.name} holds the address ${pointee}`;
-      const whose = `${target.frame.function}'s ${target.variable.name}`;
-      return `${variable.name} holds the address of ${whose}; *${variable.name} is ${whose}`;
+      if (!target) return say('relation.holds-address', { name, address: pointee });
+      return say('relation.points', { name, owner: whose(target.frame.function, target.variable.name) });
     }
     if (variable.refers_to !== undefined) {
       const target = owner(step, variable.refers_to);
-      if (target) return `${variable.name} refers to ${target.frame.function}'s ${target.variable.name}`;
+      if (target) return say('relation.refers', { name, owner: whose(target.frame.function, target.variable.name) });
       // Something of no frame of ours, such as std::cout, by its name.
-      if (typeof variable.value === 'string') return `${variable.name} refers to ${variable.value}`;
-      return `${variable.name} refers to the object at ${variable.refers_to}`;
+      if (typeof variable.value === 'string') return say('relation.refers-named', { name, object: variable.value });
+      return say('relation.refers-at', { name, address: variable.refers_to });
     }
     const copy = copies(trace, index).get(key(frame, variable));
     if (!copy) return '';
-    if (asking) return `${variable.name} is a copy of ${copy.frame}'s ${copy.name}`;
-    const theirs = currentValue(step, copy.frame, copy.name);
-    return `${variable.name} is a copy of ${copy.frame}'s ${copy.name}: changing it leaves `
-      + `${copy.frame}'s ${copy.name} at ${shown(theirs)}`;
+    const theirs = whose(copy.frame, copy.name);
+    if (asking) return say('relation.copy', { name, owner: theirs });
+    return say('relation.copy-leaves', { name, owner: theirs, value: shown(currentValue(step, copy.frame, copy.name)) });
   }
 
-  function quoteLines(text) {
-    return text.split('\n').filter((line) => line !== '').map((line) => `"${line}"`).join(' and ');
-  }
-
-  function listed(names) {
-    return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : names.join('');
-  }
+  const quoteLines = (text) => text.split('\n').filter((line) => line !== '').map((line) => say('quoted', { text: line }));
+  const listed = (names) => Messages.list(names);
 
   // The calls made between two steps by a caller with `depth` frames.
   function callsBetween(trace, from, to, depth) {
@@ -165,24 +162,28 @@ const Facts = (() => {
         const id = key(frame, variable);
         const was = old.get(id);
         if (variable.value === undefined || variable.value === was || !old.has(id)) continue;
-        let text = was === undefined
-          ? `${variable.name} is set to ${variable.value}`
-          : `${frame.function}'s ${variable.name} changes from ${was} to ${variable.value}`;
+        const change = { name: variable.name, owner: whose(frame.function, variable.name), from: was, to: variable.value };
+        let message = was === undefined ? 'change.set' : 'change.changes';
         if (frame !== inner) {
           const through = inner.variables.find((v) => v.refers_to === variable.address);
           const pointer = inner.variables.find((v) => pointsTo(v) === variable.address);
-          const code = codeAt(trace, trace.steps[before].file, trace.steps[before].line);
-          if (through) text += `, written through ${through.name}`;
-          else if (pointer && code.includes(`*${pointer.name}`)) {
-            text += `, written through *${pointer.name}: the * on line ${trace.steps[before].line} goes to `
-              + `the address ${pointer.name} holds`;
+          const line = trace.steps[before].line;
+          if (through) {
+            message = 'change.through-reference';
+            change.reference = through.name;
+          } else if (pointer && codeAt(trace, trace.steps[before].file, line).includes(`*${pointer.name}`)) {
+            message = 'change.through-pointer';
+            Object.assign(change, { pointer: pointer.name, line });
           }
         }
         const copy = copied.get(id);
-        if (copy && !asking) {
-          text += `, and ${copy.frame}'s ${copy.name} stays ${shown(currentValue(step, copy.frame, copy.name))}`;
+        // What a copy leaves its original at is the learner's to predict.
+        if (copy && !asking && (message === 'change.set' || message === 'change.changes')) {
+          message = `${message}-stays`;
+          Object.assign(change, { original: whose(copy.frame, copy.name),
+            kept: shown(currentValue(step, copy.frame, copy.name)) });
         }
-        clauses.push(text);
+        clauses.push(say(message, { ...change, value: variable.value }));
       }
     }
     return clauses;
@@ -194,61 +195,61 @@ const Facts = (() => {
     const step = trace.steps[index];
     const previous = before === undefined ? undefined : trace.steps[before];
     let lead;
+    // Whether the lead ends in a clause of its own, so what follows is
+    // set off as one more.
+    let ledOn = false;
     const details = [];
     const skipped = previous !== undefined && index - before > 1;
     if (step.event === 'exit') {
-      lead = `main has returned, and the program ends with exit status ${trace.exit_status}`;
+      lead = say('lead.exit', { function: trace.steps[0].function, status: trace.exit_status });
     } else if (previous === undefined) {
-      const names = step.frames[0].variables.map((v) => v.name);
-      lead = `The program starts in ${step.function}`;
-      details.push(`${listed(names)} already have places in memory, but no declaration has`
-        + ' run yet, so none holds a value');
+      lead = say('lead.start', { function: step.function });
+      details.push(say('start.unset', { count: step.frames[0].variables.length }));
     } else if (step.event === 'call' && !skipped) {
       const frame = innermost(step);
       const caller = step.frames[step.frames.length - 2];
-      lead = `${caller.function} calls ${frame.function} from line ${caller.line}`;
+      lead = say('lead.call', { caller: caller.function, callee: frame.function, line: caller.line });
       const references = frame.variables.filter((v) => v.refers_to !== undefined);
       const pointers = frame.variables.filter((v) => pointsTo(v) !== undefined);
-      const relations = frame.variables.map((v) => relationText(trace, index, frame, v, asking))
-        .filter((text) => text);
+      // A copy's consequence belongs to the box; here, only what was copied.
+      const relations = frame.variables.map((v) => relationText(trace, index, frame, v, true)).filter((text) => text);
       if (references.length) {
-        details.push(`nothing is copied, ${relations.join(' and ')}`);
+        details.push(say('call.nothing-copied', { relations }));
       } else if (pointers.length) {
         // Where the call line asks for addresses, it says so: &x is the difference.
         const taken = [...codeAt(trace, functionFiles(trace).get(caller.function), caller.line)
           .matchAll(/&\s*(\w+)/g)].map((match) => match[1]);
         if (taken.length) {
-          details.push(`${listed(taken.map((name) => `&${name}`))} on line ${caller.line} take the addresses of `
-            + `${caller.function}'s ${listed(taken)}`);
+          details.push(say('call.addresses-taken', { taken: taken.map((name) => `&${name}`), line: caller.line,
+            caller: caller.function, names: taken, count: taken.length }));
         }
-        details.push(`the addresses are copied, each into a pointer at its own address: ${relations.join(' and ')}`);
+        details.push(say('call.addresses-copied', { relations }));
       } else if (relations.length) {
-        details.push(`the values are copied: ${relations.map((text) => text.split(':')[0]).join(' and ')}, `
-          + 'each at its own address');
+        details.push(say('call.values-copied', { relations }));
       }
     } else if (skipped) {
       const called = callsBetween(trace, before, index, previous.frames.length);
-      lead = `Line ${previous.line} ran`;
+      lead = say('lead.line-ran', { line: previous.line });
       if (called.length) {
-        const lines = index - before - 1;
-        lead += `: ${previous.function} called ${listed(called)}, which took ${lines} `
-          + `step${lines === 1 ? '' : 's'} of its own (every traced line shows them) and returned`;
+        lead = say('lead.line-ran-called', { line: previous.line, caller: previous.function, callees: called,
+          count: index - before - 1 });
+        ledOn = true;
       }
     } else if (step.event === 'return') {
-      lead = `${previous.function} returns to ${step.function}, which goes on at line ${step.line}`;
+      lead = say('lead.return', { callee: previous.function, caller: step.function, line: step.line });
     } else {
-      lead = `Line ${previous.line} ran`;
+      lead = say('lead.line-ran', { line: previous.line });
     }
     if (previous !== undefined && step.event !== 'exit' && !(step.event === 'call' && !skipped)) {
       const changed = changes(trace, before, index, asking);
       if (changed.length) details.push(...changed);
-      else if (skipped) details.push('nothing of ours changed');
+      else if (skipped) details.push(say('detail.nothing-changed'));
     }
     if (previous !== undefined && step.stdout !== previous.stdout) {
-      details.push(`the program wrote ${quoteLines(step.stdout.slice(previous.stdout.length))} to standard output`);
+      details.push(say('detail.wrote', { lines: quoteLines(step.stdout.slice(previous.stdout.length)) }));
     }
-    const joiner = lead.includes(':') ? '; ' : ': ';
-    return `${lead}${details.length ? `${joiner}${details.join('; ')}` : ''}.`;
+    if (!details.length) return say('sentence.lead', { lead });
+    return say(ledOn ? 'sentence.more-details' : 'sentence.details', { lead, details: Messages.clauses(details) });
   }
 
   // The file each function was seen running in, for marking a caller's line.
@@ -261,7 +262,7 @@ const Facts = (() => {
   }
 
   return {
-    key, shown, innermost, owner, valuesOf, stepsOf, pointOf, findPoint,
-    relationText, sentence, functionFiles, copies, pointsTo,
+    key, shown, whose, innermost, owner, valuesOf, stepsOf, pointOf, findPoint,
+    relationText, sentence, functionFiles, copies, pointsTo, listed,
   };
 })();

@@ -178,7 +178,7 @@ const Questions = (() => {
         choices: unique([wasOf(p), right, Facts.shown(valueIn(step, p.caller, p.theirs.name)),
           Facts.shown(valueIn(step, p.callee, p.parameter.name))])
           // A number's choices are numbers: a pointer's own value is no answer.
-          .filter((v) => v !== 'not set yet' && (!/^-?\d+$/.test(right) || /^-?\d+$/.test(v))).sort(),
+          .filter((v) => v !== Facts.shown(undefined) && (!/^-?\d+$/.test(right) || /^-?\d+$/.test(v))).sort(),
         right,
         answer: `${whose(p)} will hold ${right}`,
         reason: `Why: ${story(p, during, wasOf(p))}. ${after}.`,
