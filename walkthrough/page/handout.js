@@ -8,10 +8,11 @@
 
 const Handout = (() => {
   const { element } = Draw;
+  const { say } = Messages;
 
   function build(trace, shownSteps, title, withMachine, reference, version, questions = []) {
     const section = document.getElementById('handout');
-    section.replaceChildren(element('h1', {}, 'exchange-demo, step by step'), element('p', {}, title));
+    section.replaceChildren(element('h1', {}, say('page.title')), element('p', {}, title));
     const total = shownSteps.length;
     shownSteps.forEach((index, n) => {
       const step = trace.steps[index];
@@ -20,28 +21,28 @@ const Handout = (() => {
       const asking = questions.some((q) => q.at === n);
       const said = Facts.sentence(trace, index, before, asking);
       const page = element('article', { class: 'handout-step' },
-        element('h2', {}, `Step ${n + 1} of ${total}`),
+        element('h2', {}, say('step.counter', { number: n + 1, total })),
         element('p', {}, step.event === 'exit' ? said
-          : `${said} Next to run: ${step.file}, line ${step.line}, in ${step.function}.`));
+          : say('handout.next', { sentence: said, file: step.file, line: step.line, function: step.function })));
       const code = trace.sources[step.file] ? trace.sources[step.file].split('\n')[step.line - 1] : undefined;
       if (step.event !== 'exit' && code !== undefined) page.append(element('pre', { class: 'line' }, `${step.line}: ${code}`));
       page.append(...Draw.frames(trace, index, before, false, asking));
       if (withMachine) page.append(Machine.words(trace, index, before, reference, version));
-      page.append(element('p', {}, 'Standard output so far:'),
-        element('pre', { class: 'output' }, step.stdout || '(nothing yet)'));
+      page.append(element('p', {}, say('handout.output')),
+        element('pre', { class: 'output' }, step.stdout || say('handout.no-output')));
       for (const question of questions.filter((q) => q.at === n)) {
         page.append(element('div', { class: 'worksheet-question' },
-          element('p', {}, element('strong', {}, 'Predict: '), ...Questions.asked(question)),
+          element('p', {}, element('strong', {}, say('question.predict')), ' ', ...Questions.asked(question)),
           element('ul', {}, ...question.choices.map((choice) => element('li', {},
             element('span', { class: 'tick', 'aria-hidden': 'true' }, '\u2610 '), choice)))));
       }
       section.append(page);
     });
     if (questions.length) {
-      section.append(element('article', { class: 'answer-key' }, element('h2', {}, 'Answer key'),
+      section.append(element('article', { class: 'answer-key' }, element('h2', {}, say('key.heading')),
         element('ol', {}, ...questions.map((question) => element('li', {},
-          element('p', {}, `Step ${question.at + 1} of ${total}: `, ...Questions.asked(question)),
-          element('p', {}, element('strong', {}, `Answer: ${question.right}. `), question.reason))))));
+          element('p', {}, say('key.step', { number: question.at + 1, total }), ' ', ...Questions.asked(question)),
+          element('p', {}, element('strong', {}, say('key.answer', { answer: question.right })), ' ', question.reason))))));
     }
   }
 
