@@ -59,9 +59,10 @@ before(async () => {
 });
 after(() => new Promise((done) => { server.closeAllConnections(); server.close(done); }));
 
-// Stand-ins for a site's API that fails: every call after the first throws; or it answers
-// "false" to all but LMSInitialize; or it gives values, each with an error
-// code; or it will not start. Each counts the calls made to it.
+// Stand-ins for a site's API that fails: every call after LMSInitialize
+// throws; or it answers "false" to all but LMSInitialize; or it gives
+// values, each with an error code; or it will not start. Each counts the
+// calls made to it.
 function fakeApi(kind) {
   const calls = [];
   const saying = (name, answer) => (...args) => {
