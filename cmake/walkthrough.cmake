@@ -11,7 +11,8 @@
 # exchange_values here and in the WebAssembly module, by reference and by
 # pointer.
 # Reads: exchange_demo_require, exchange_demo_missing (tools.cmake), exchange_demo_options.
-# Defines the targets walkthrough (the page and the three traces),
+# Defines the targets walkthrough (the page and the three traces), those of
+# scorm.cmake (the page packaged for course sites),
 # walkthrough-by-value (the mistake's program), those of by_pointer.cmake,
 # walkthrough-release and
 # walkthrough-wasm (what ships) and walkthrough-driver (the pinned browser
@@ -154,6 +155,7 @@ add_custom_command(OUTPUT ${exchange_demo_walkthrough_page}
     COMMENT "Building the walkthrough page"
     VERBATIM)
 add_custom_target(walkthrough ALL DEPENDS ${exchange_demo_walkthrough_page})
+include(${CMAKE_CURRENT_LIST_DIR}/scorm.cmake)
 
 # The browser driver for the tests, pinned by the lockfile, installed from
 # the npm registry; the browser itself is Debian's chromium.

@@ -30,7 +30,7 @@ LIMIT = 400 * 1024
 # draw the first step. What the first step does not need comes after it.
 # painted.js first, to see the first frame.
 SCRIPTS = ["painted.js", "messages.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
-LATE_SCRIPTS = ["wasi.js"]
+LATE_SCRIPTS = ["wasi.js", "scorm.js"]
 # The versions after the first, in the order their traces are given.
 LATE_VERSIONS = ["by-value", "by-pointer"]
 

@@ -60,10 +60,12 @@ export const until = (page, selector, not = []) => page.evaluate(([where, texts]
 }), [selector, not]);
 export const drawn = (page) => until(page);
 
-// Opens a page offline, recording every request, error and CSP violation.
-// With javaScript off, it is not waited for: nothing is drawn.
-export async function open(url, { width = 1280, scheme = 'light', forcedColors = 'none', javaScript = true } = {}) {
-  const context = await browser.newContext({ offline: true, viewport: { width, height: 900 },
+// A new page of its own context, recording every request, error and CSP
+// violation, of its frames too. Offline unless told otherwise: a page
+// served from 127.0.0.1 needs the network on.
+export async function newPage({ width = 1280, scheme = 'light', forcedColors = 'none', javaScript = true,
+  offline = true } = {}) {
+  const context = await browser.newContext({ offline, viewport: { width, height: 900 },
     colorScheme: scheme, forcedColors, javaScriptEnabled: javaScript });
   const page = await context.newPage();
   const problems = [];
@@ -78,9 +80,16 @@ export async function open(url, { width = 1280, scheme = 'light', forcedColors =
       console.error(`CSP blocked ${event.blockedURI} (${event.violatedDirective})`);
     });
   });
-  await page.goto(url);
-  if (javaScript) await drawn(page);
   return { page, problems, requests, close: () => context.close() };
+}
+
+// Opens a page offline. With javaScript off, it is not waited for: nothing
+// is drawn.
+export async function open(url, options = {}) {
+  const opened = await newPage(options);
+  await opened.page.goto(url);
+  if (options.javaScript !== false) await drawn(opened.page);
+  return opened;
 }
 
 // The steps each view shows, as indices into the trace: the lesson leaves

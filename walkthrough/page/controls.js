@@ -2,11 +2,13 @@
 //
 // The controls: which version and view, which step, the address that keeps
 // them, the keys, Run, and when the handout is made. The first step is drawn
-// before anything it does not need.
+// before anything it does not need. What keeps the learner's place
+// elsewhere (a course site) hears of each step as a 'placed' event, and
+// reads and sets the place through Controls.
 'use strict';
 
 performance.mark('script-start');
-(function controls() {
+const Controls = (function controls() {
   const $ = (selector) => document.querySelector(selector);
   // A version for each choice on the page; one whose trace the page does not
   // hold is taken away once the page is read.
@@ -83,7 +85,13 @@ performance.mark('script-start');
     Questions.show(state.version, trace, state.view === 'lesson' ? state.at : null);
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
+    document.dispatchEvent(new CustomEvent('placed', { detail: place() }));
   }
+
+  // Where the learner is, in the address's words too; null before the
+  // first step is drawn.
+  const place = () => (shownSteps.length ? { version: state.version, view: state.view, at: state.at,
+    steps: shownSteps.length, address: address().slice(1) } : null);
 
   // Version, view and step together, keeping to the steps there are. The
   // handout follows the version and view, not the step.
@@ -211,4 +219,7 @@ performance.mark('script-start');
     }
   });
 
+  // Versions are the page's own choices, those it holds a trace for.
+  const versions = () => Object.keys(VERSIONS).filter(held);
+  return { place, show, versions, views: () => Object.keys(VIEWS), traceOf };
 }());

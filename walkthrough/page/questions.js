@@ -5,7 +5,9 @@
 // question, its choices, its right answer and the reason are worked out
 // from the trace (its output, its frames and the changes its instructions
 // made), so a page built from another trace asks with that trace's answers.
-// Answers stay in the page, per version, while it is open.
+// Answers stay in the page, per version, while it is open; what keeps them
+// longer (a course site) hears of each as a 'predicted' event, reads them
+// with answered and gives them back with restore.
 'use strict';
 
 const Questions = (() => {
@@ -265,7 +267,8 @@ const Questions = (() => {
       paint(version, question, box);
       // The group is now closed; the learner's place is the feedback.
       said.focus();
-      box.dispatchEvent(new CustomEvent('predicted', { bubbles: true }));
+      box.dispatchEvent(new CustomEvent('predicted', { bubbles: true,
+        detail: { version, question, choice: chosen.value } }));
     });
     return box;
   }
@@ -315,5 +318,11 @@ const Questions = (() => {
     scored.textContent = last ? score(version, nodes.map((node) => node.question)) : '';
   }
 
-  return { of, show, asked, asking };
+  // The checked answers of a version, by question id.
+  const answered = (version) => new Map([...answersOf(version)].filter(([, a]) => a.checked)
+    .map(([id, a]) => [id, a.choice]));
+  // An answer given before, checked and closed; shown when its step is.
+  const restore = (version, id, choice) => answersOf(version).set(id, { choice, checked: true });
+
+  return { of, show, asked, asking, answered, restore };
 })();

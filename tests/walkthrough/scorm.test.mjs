@@ -1,0 +1,465 @@
+// SPDX-License-Identifier: MIT
+//
+// The page on a course site: the SCORM 1.2 package the build makes,
+// unzipped and served from 127.0.0.1 beside a launching page that holds
+// scorm-again's Scorm12API, a real run-time, with the page in a frame. What
+// the page tells it, resuming from what it kept, and a site that hands it
+// hostile data, has no API, or an API that fails. From the environment, as
+// well as browser.mjs's: SCORM_PACKAGE and SCORM_PACKAGER.
+
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, readFileSync, utimesSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { basename, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { drawn, newPage, traces, until, work } from './browser.mjs';
+
+// The browser build, which the package's exports do not name.
+const runtime = readFileSync(join(process.env.NODE_MODULES, 'scorm-again', 'dist', 'scorm12.min.js'));
+const PAGE = basename(process.env.PAGE);
+const MANIFEST = 'imsmanifest.xml';
+
+// The package's entries, in its order, unpacked into a folder.
+const unpacked = join(work, 'package');
+mkdirSync(unpacked);
+const entries = JSON.parse(execFileSync(process.env.PYTHON3, ['-c', `
+import json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as package:
+    package.extractall(sys.argv[2])
+    print(json.dumps(package.namelist()))`, process.env.SCORM_PACKAGE, unpacked], { encoding: 'utf8' }));
+
+// A launching page with no policy of its own, so the tests set up its API.
+const served = new Map([
+  ['/launch.html', ['text/html', '<!DOCTYPE html><meta charset="utf-8"><title>course</title>'
+    + '<script src="/scorm12.js"></script><body style="margin:0"></body>']],
+  // A frame between the launching page and the page, as some sites nest it.
+  ['/between.html', ['text/html', '<!DOCTYPE html><meta charset="utf-8"><title>between</title>'
+    + `<body style="margin:0"><iframe src="/package/${PAGE}" style="width:1240px;height:880px"></iframe></body>`]],
+  ['/scorm12.js', ['text/javascript', runtime]],
+  ...entries.map((name) => [`/package/${name}`,
+    [name.endsWith('.xml') ? 'application/xml' : 'text/html', readFileSync(join(unpacked, name))]]),
+]);
+let server;
+let origin;
+before(async () => {
+  server = createServer((request, response) => {
+    const path = new URL(request.url, 'http://x').pathname;
+    // No icon, and no complaint that there is none.
+    if (path === '/favicon.ico') {
+      response.writeHead(204).end();
+      return;
+    }
+    const found = request.method === 'GET' && served.get(path);
+    response.writeHead(found ? 200 : 404, { 'Content-Type': found ? found[0] : 'text/plain' });
+    response.end(found ? found[1] : 'not found');
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  origin = `http://127.0.0.1:${server.address().port}`;
+});
+after(() => new Promise((done) => { server.closeAllConnections(); server.close(done); }));
+
+// Stand-ins for a site's API that fails: every call after LMSInitialize
+// throws; or it answers "false" to all but LMSInitialize; or it gives
+// values, each with an error code; or it will not start. Each counts the
+// calls made to it.
+function fakeApi(kind) {
+  const calls = [];
+  const saying = (name, answer) => (...args) => {
+    calls.push(name);
+    if (kind === 'throws' && name !== 'LMSInitialize') throw new Error(`${name} is down`);
+    return answer(...args);
+  };
+  const resumeLike = { 'cmi.core.entry': 'resume', 'cmi.core.lesson_location': 'step=3',
+    'cmi.suspend_data': '{"v":1,"a":{},"e":[]}' };
+  const answers = {
+    throws: { init: 'true' },
+    refuses: { init: 'true', get: () => '', set: 'false', error: '101' },
+    errs: { init: 'true', get: (element) => resumeLike[element] ?? '7', set: 'true', error: '201' },
+    'will not start': { init: 'false', get: () => '', set: 'true', error: '101' },
+  }[kind];
+  const api = { calls };
+  api.LMSInitialize = saying('LMSInitialize', () => answers.init);
+  api.LMSGetValue = saying('LMSGetValue', answers.get);
+  for (const name of ['LMSSetValue', 'LMSCommit', 'LMSFinish']) api[name] = saying(name, () => answers.set);
+  api.LMSGetLastError = saying('LMSGetLastError', () => answers.error);
+  api.LMSGetErrorString = saying('LMSGetErrorString', () => 'trouble');
+  api.LMSGetDiagnostic = saying('LMSGetDiagnostic', () => 'trouble');
+  return api;
+}
+
+// Launches the page as a site does: `api` is 'scorm-again' with the data the
+// site holds (a partial cmi object), a fake's kind, or null for none; at
+// `depth` 2 with a frame between; `given`, values scorm-again's
+// LMSGetValue answers with instead of its own, as a site that keeps more
+// than it should. The page's frame, once its step is drawn and, with an
+// API, once it has started the session.
+async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {} } = {}) {
+  const opened = await newPage({ offline: false });
+  const { page } = opened;
+  await page.goto(`${origin}/launch.html`);
+  await page.evaluate(([kind, data, fake, src, instead]) => {
+    if (kind === 'scorm-again') {
+      window.API = new window.Scorm12API({ logLevel: 5 });
+      window.API.loadFromJSON(data);
+      const own = window.API.LMSGetValue;
+      window.API.LMSGetValue = (element) => (element in instead ? instead[element] : own.call(window.API, element));
+      window.commits = 0;
+      window.API.on('LMSCommit', () => { window.commits += 1; });
+    } else if (kind) {
+      window.API = new Function(`return (${fake})`)()(kind);
+    }
+    const frame = document.createElement('iframe');
+    frame.src = src;
+    frame.style.cssText = 'width:1260px;height:890px;border:0';
+    document.body.append(frame);
+  }, [api, cmi, fakeApi.toString(), depth === 2 ? '/between.html' : `/package/${PAGE}`, given]);
+  let frame;
+  for (let tries = 0; !frame && tries < 300; tries += 1) {
+    frame = page.frames().find((f) => f.url().includes(`/package/${PAGE}`));
+    if (!frame) await new Promise((done) => setTimeout(done, 10));
+  }
+  assert.ok(frame, 'the page was never framed');
+  await frame.waitForLoadState('load');
+  await drawn(frame);
+  if (api === 'scorm-again') await page.waitForFunction(() => window.API.isInitialized());
+  else if (api) await page.waitForFunction(() => window.API.calls.length > 0);
+  // The page starts the session in a task after its first step; with no
+  // API there is nothing to wait for but that task.
+  await frame.evaluate(() => new Promise((done) => setTimeout(done, 50)));
+  return { ...opened, frame };
+}
+
+// What the site holds, as scorm-again renders it.
+const held = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.API.renderCMIToJSONObject())).cmi);
+const interactionsOf = (cmi) => Object.values(cmi.interactions.childArray ?? cmi.interactions)
+  .filter((item) => item && typeof item === 'object' && 'id' in item);
+// The page leaves for good, as when the learner closes it.
+const leave = (page) => page.evaluate(() => new Promise((done) => {
+  const frame = document.querySelector('iframe');
+  frame.addEventListener('load', done, { once: true });
+  frame.src = 'about:blank';
+}));
+
+const stepText = (frame) => frame.$eval('[data-step]', (counter) => counter.textContent);
+const hashOf = (frame) => frame.evaluate(() => window.location.hash);
+// Goes to an address of the page's, once it has drawn the step there.
+const goTo = (frame, hash) => frame.evaluate((wanted) => new Promise((done) => {
+  if (window.location.hash === wanted) done();
+  else {
+    document.addEventListener('placed', () => done(), { once: true });
+    window.location.hash = wanted;
+  }
+}), hash);
+const versionsOf = (frame) => frame.$$eval('[data-version]', (buttons) => buttons.map((b) => b.dataset.version));
+
+// The question on screen, if any: its id, its choices and whether it is
+// closed, with the answer shown.
+const questionShown = (frame) => frame.$$eval('[data-question]', (boxes) => boxes
+  .filter((box) => box.checkVisibility()).map((box) => ({
+    id: box.dataset.question,
+    choices: [...box.querySelectorAll('input[type=radio]')].map((input) => input.value),
+    chosen: box.querySelector('input:checked')?.value ?? null,
+    closed: box.querySelector('fieldset').disabled,
+    correct: box.querySelector('[data-feedback]').getAttribute('data-correct'),
+  }))[0] ?? null);
+
+// Walks every version of the lesson from its first step to its last,
+// checking at each question the choice `pick` names (its index), or none
+// when it gives null; pick is told the version's place in the page's and
+// the question's in its version. What was asked, where, and answered how.
+async function walk(frame, pick) {
+  const asked = [];
+  const versions = await versionsOf(frame);
+  for (const [v, version] of versions.entries()) {
+    await goTo(frame, `#version=${version}&step=1`);
+    let nth = 0;
+    for (;;) {
+      const shown = await questionShown(frame);
+      if (shown && !shown.closed) {
+        const choice = pick(v === versions.length - 1, nth);
+        nth += 1;
+        const record = { version, id: shown.id, hash: await hashOf(frame), choices: shown.choices, choice: null };
+        if (choice !== null) {
+          const box = frame.locator(`[data-question="${shown.id}"]`);
+          await box.locator('input[type=radio]').nth(choice).check();
+          await box.locator('[data-check]').click();
+          record.choice = choice;
+          record.correct = await box.locator('[data-feedback]').getAttribute('data-correct');
+        }
+        asked.push(record);
+      }
+      if (await frame.$eval('[data-next]', (next) => next.disabled)) break;
+      const was = await stepText(frame);
+      await frame.click('[data-next]');
+      await until(frame, '[data-step]', [was]);
+    }
+  }
+  return asked;
+}
+
+const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
+let session = null; // what the first launch left with the site
+
+describe('a course site\'s run-time hears the lesson and resumes it', () => {
+  test('a first launch: each prediction, the score, the place and the status, then leaving', async () => {
+    const { page, frame, problems, requests, close } = await launch({ depth: 2 });
+    let cmi = await held(page);
+    assert.equal(cmi.core.lesson_status, 'incomplete');
+    assert.equal(cmi.core.exit, 'suspend');
+
+    // The first choice everywhere but the last version's first question,
+    // left unanswered.
+    const asked = await walk(frame, (lastVersion, nth) => (lastVersion && nth === 0 ? null : 0));
+    assert.ok(asked.length >= 2 && asked.some((a) => a.choice === null));
+    assert.ok(asked.some((a) => a.correct === 'true') && asked.some((a) => a.correct === 'false'),
+      'a mix of right and wrong answers to count');
+    const right = asked.filter((a) => a.correct === 'true').length;
+    cmi = await held(page);
+    assert.equal(cmi.core.lesson_status, 'completed');
+    assert.equal(cmi.core.exit, '');
+    assert.deepEqual([cmi.core.score.raw, cmi.core.score.min, cmi.core.score.max],
+      [String(Math.round((100 * right) / asked.length)), '0', '100']);
+
+    const answered = asked.filter((a) => a.choice !== null);
+    const logged = interactionsOf(cmi);
+    assert.equal(logged.length, answered.length);
+    const ids = new Set();
+    logged.forEach((item, n) => {
+      const given = answered[n];
+      assert.ok(item.id.includes(given.version) && item.id.includes(given.id), item.id);
+      ids.add(item.id);
+      assert.equal(item.type, 'choice');
+      assert.equal(item.student_response, LETTERS[given.choice]);
+      const pattern = Object.values(item.correct_responses.childArray ?? item.correct_responses)[0].pattern;
+      assert.ok(LETTERS.slice(0, given.choices.length).includes(pattern), pattern);
+      assert.equal(pattern === item.student_response, given.correct === 'true');
+      assert.equal(item.result, given.correct === 'true' ? 'correct' : 'wrong');
+    });
+    assert.equal(ids.size, logged.length, 'each question an id of its own');
+
+    assert.equal(cmi.core.lesson_location, (await hashOf(frame)).slice(1));
+    assert.ok(cmi.suspend_data.length > 0 && cmi.suspend_data.length < 1024, cmi.suspend_data);
+    const commits = await page.evaluate(() => window.commits);
+    assert.ok(commits >= answered.length, `${commits} commits for ${answered.length} answers`);
+    const scoreSaid = await frame.$eval('[data-score]', (score) => score.textContent);
+
+    await leave(page);
+    cmi = await held(page);
+    assert.match(cmi.core.session_time, /^\d{4}:[0-5]\d:[0-5]\d\.\d\d$/);
+    assert.ok(await page.evaluate(() => window.API.isTerminated()), 'LMSFinish on leaving');
+    assert.ok((await page.evaluate(() => window.commits)) > commits, 'a commit on leaving');
+    assert.deepEqual(problems, []);
+    assert.deepEqual(requests.filter((url) => !url.startsWith(origin) && url !== 'about:blank'), []);
+    session = { location: cmi.core.lesson_location, suspend: cmi.suspend_data, raw: cmi.core.score.raw,
+      asked, scoreSaid };
+    await close();
+  });
+
+  const resumed = (mastery) => ({ core: { entry: 'resume', lesson_status: 'incomplete',
+    lesson_location: session.location }, suspend_data: session.suspend,
+  student_data: mastery === undefined ? {} : { mastery_score: mastery } });
+
+  test('launched again: the same place, the answers given and closed, the same score', async () => {
+    assert.ok(session, 'the first launch left nothing');
+    const { page, frame, problems, close } = await launch({ cmi: resumed() });
+    assert.equal(await hashOf(frame), `#${session.location}`);
+    assert.equal(await frame.$eval('[data-score]', (score) => score.textContent), session.scoreSaid);
+    for (const given of session.asked) {
+      await goTo(frame, given.hash);
+      const shown = await questionShown(frame);
+      assert.equal(shown.id, given.id);
+      if (given.choice === null) {
+        assert.deepEqual([shown.closed, shown.chosen], [false, null], `${given.version} ${given.id} left open`);
+      } else {
+        assert.deepEqual([shown.closed, shown.chosen, shown.correct], [true, given.choices[given.choice],
+          given.correct], `${given.version} ${given.id}`);
+      }
+    }
+    const cmi = await held(page);
+    assert.deepEqual([cmi.core.lesson_status, cmi.core.score.raw], ['completed', session.raw]);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  for (const [mastery, status] of [['0', 'passed'], ['100', 'failed']]) {
+    test(`with a mastery score of ${mastery}, the lesson ${status}`, async () => {
+      assert.ok(session, 'the first launch left nothing');
+      const { page, close } = await launch({ cmi: resumed(mastery) });
+      assert.equal((await held(page)).core.lesson_status, status);
+      await close();
+    });
+  }
+});
+
+describe('hostile data from the site is ignored: the page starts fresh', { concurrency: 4 }, () => {
+  const valid = '{"v":1,"a":{},"e":[]}';
+  const cases = [
+    ['not the page\'s format', 'step=2', 'viewed=1,2,3|last=31'],
+    ['markup as place and data', '<img src=x onerror="document.title=1">', '<b>bold</b>'],
+    ['markup as a version', 'step=2', '{"v":1,"a":{"<img src=x>":{}},"e":[]}'],
+    ['too long', 'step=2', `${valid}${' '.repeat(4100)}`],
+    ['a version the page has not', 'version=by-guess&step=2', valid],
+    ['a step the version has not', 'step=9999', valid],
+    ['a view the page has not', 'view=all&step=2', valid],
+    ['a question the version has not', 'step=2', '{"v":1,"a":{"@first":{"nosuch":"a"}},"e":[]}'],
+    ['a choice the question has not', 'step=2', '{"v":1,"a":{"@first":{"@question":"z"}},"e":[]}'],
+    ['an answer that is not a letter', 'step=2', '{"v":1,"a":{"@first":{"@question":["a"]}},"e":[]}'],
+    ['a later format', 'step=2', '{"v":2,"a":{},"e":[]}'],
+    ['more than the page wrote', 'step=2', '{"v":1,"a":{},"e":[],"x":"<b>"}'],
+    ['an ended version the page has not', 'step=2', '{"v":1,"a":{},"e":["by-guess"]}'],
+  ];
+  for (const [name, location, suspend] of cases) {
+    test(name, async () => {
+      // The first version and one of its questions, as the page names them.
+      const data = suspend.replace('@first', Object.keys(traces)[0]).replace('@question', 'output');
+      const { page, frame, problems, close } = await launch({ cmi: { core: { entry: 'resume' } },
+        given: { 'cmi.core.lesson_location': location, 'cmi.suspend_data': data } });
+      assert.equal(await hashOf(frame), '#step=1');
+      const marked = await frame.evaluate(() => [document.querySelectorAll('main img, main b').length,
+        document.title, /onerror|<b>|by-guess|nosuch/.test(document.body.textContent)]);
+      assert.deepEqual(marked, [0, 'exchange-demo, step by step', false]);
+      // Nothing of it kept: the page writes its own fresh state.
+      const cmi = await held(page);
+      assert.deepEqual([cmi.core.lesson_status, cmi.core.score.raw], ['incomplete', '0']);
+      assert.equal(cmi.core.lesson_location, 'step=1');
+      assert.ok(!cmi.suspend_data.includes('<') && cmi.suspend_data.length < 100, cmi.suspend_data);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
+
+// Answers the question at hand with its first choice and steps to the
+// end: the lesson works, whatever the site does.
+async function stillWorks(frame) {
+  let right;
+  await frame.click('[data-next]');
+  for (;;) {
+    const shown = await questionShown(frame);
+    if (shown) {
+      const box = frame.locator(`[data-question="${shown.id}"]`);
+      await box.locator('input[type=radio]').first().check();
+      await box.locator('[data-check]').click();
+      right = Number(await box.locator('[data-feedback]').getAttribute('data-correct') === 'true');
+      break;
+    }
+    const was = await stepText(frame);
+    await frame.click('[data-next]');
+    await until(frame, '[data-step]', [was]);
+  }
+  await frame.press('body', 'End');
+  assert.match(await frame.$eval('[data-score]', (score) => score.textContent),
+    new RegExp(`^You predicted ${right} of \\d+ right \\(${right} right, ${1 - right} wrong`));
+}
+
+describe('without a working site the page is as it is alone', { concurrency: 4 }, () => {
+  test('opened on its own from the site\'s server: no error, nothing stored, no request', async () => {
+    const { page, problems, requests, close } = await newPage({ offline: false });
+    await page.goto(`${origin}/package/${PAGE}`);
+    await drawn(page);
+    await stillWorks(page.mainFrame());
+    const stored = await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie,
+      window.location.hash]);
+    assert.deepEqual(stored, [0, 0, '', stored[3]]);
+    assert.deepEqual(requests, [`${origin}/package/${PAGE}`]);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('framed by a page with no API', async () => {
+    const { frame, problems, close } = await launch({ api: null });
+    await stillWorks(frame);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  for (const kind of ['throws', 'refuses', 'errs', 'will not start']) {
+    test(`an API that ${kind}`, async () => {
+      const { page, frame, problems, close } = await launch({ api: kind });
+      // Values given with an error code are no values: no resume.
+      assert.equal(await hashOf(frame), '#step=1');
+      await stillWorks(frame);
+      await leave(page);
+      const calls = await page.evaluate(() => window.API.calls);
+      if (kind === 'will not start') assert.deepEqual(calls, ['LMSInitialize', 'LMSGetLastError'], 'nothing after');
+      else assert.ok(calls.includes('LMSInitialize') && calls.includes('LMSCommit') && calls.includes('LMSFinish'));
+      // An error is asked for once a call, never again and again.
+      const asked = calls.filter((name) => name === 'LMSGetLastError').length;
+      assert.ok(asked <= calls.length - asked, `${asked} of ${calls.length} calls ask for the error`);
+      calls.forEach((name, n) => assert.ok(name !== 'LMSGetLastError' || calls[n - 1] !== name, 'asked twice running'));
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
+
+describe('the package', () => {
+  test('its manifest: SCORM 1.2, one organization, one item, one unit, every file', async () => {
+    assert.equal(entries[0], MANIFEST);
+    const manifest = readFileSync(join(unpacked, MANIFEST), 'utf8');
+    const { page, close } = await newPage();
+    await page.goto(`data:text/html,<title>manifest</title>`);
+    const read = await page.evaluate(([text, pageText]) => {
+      const xml = new DOMParser().parseFromString(text, 'application/xml');
+      if (xml.querySelector('parsererror')) return { error: xml.querySelector('parsererror').textContent };
+      const CP = 'http://www.imsproject.org/xsd/imscp_rootv1p1p2';
+      const ADLCP = 'http://www.adlnet.org/xsd/adlcp_rootv1p2';
+      const all = (name) => [...xml.getElementsByTagNameNS(CP, name)];
+      const own = new DOMParser().parseFromString(pageText, 'text/html');
+      const tidy = (words) => words.replace(/\s+/g, ' ').trim();
+      const resources = all('resource');
+      return {
+        root: [xml.documentElement.namespaceURI, xml.documentElement.localName],
+        schema: all('schema').map((e) => e.textContent),
+        version: all('schemaversion').map((e) => e.textContent),
+        organizations: all('organization').length,
+        items: all('item').map((item) => item.getAttribute('identifierref')),
+        resources: resources.map((r) => [r.getAttribute('identifier'), r.getAttributeNS(ADLCP, 'scormtype'),
+          r.getAttribute('href')]),
+        files: all('file').map((file) => file.getAttribute('href')),
+        titles: all('title').map((e) => e.textContent),
+        described: [...xml.getElementsByTagNameNS('http://www.imsglobal.org/xsd/imsmd_rootv1p2p1', 'langstring')]
+          .map((e) => e.textContent),
+        pageWords: [tidy(own.title), tidy(own.querySelector('header p').textContent)],
+      };
+    }, [manifest, readFileSync(join(unpacked, PAGE), 'utf8')]);
+    await close();
+    assert.equal(read.error, undefined, read.error);
+    assert.deepEqual(read.root, ['http://www.imsproject.org/xsd/imscp_rootv1p1p2', 'manifest']);
+    assert.deepEqual([read.schema, read.version], [['ADL SCORM'], ['1.2']]);
+    assert.equal(read.organizations, 1);
+    assert.equal(read.items.length, 1);
+    assert.equal(read.resources.length, 1);
+    const [[identifier, type, href]] = read.resources;
+    assert.deepEqual([read.items[0], type, href], [identifier, 'sco', PAGE]);
+    // Every file it names is in the zip, and every file of the zip named.
+    assert.deepEqual([...read.files].sort(), entries.filter((name) => name !== MANIFEST).sort());
+    assert.deepEqual(read.titles, [read.pageWords[0], read.pageWords[0]]);
+    assert.deepEqual(read.described, read.pageWords);
+    // The page itself, as the build made it.
+    assert.ok(readFileSync(join(unpacked, PAGE)).equals(readFileSync(process.env.PAGE)));
+  });
+
+  test('the same bytes from the same page, wherever it is and whenever it was made', () => {
+    const elsewhere = join(work, 'elsewhere');
+    mkdirSync(elsewhere);
+    const copy = join(elsewhere, PAGE);
+    copyFileSync(process.env.PAGE, copy);
+    utimesSync(copy, new Date('2031-05-06T07:08:09Z'), new Date('2031-05-06T07:08:09Z'));
+    const made = join(elsewhere, 'package.zip');
+    execFileSync(process.env.PYTHON3, [process.env.SCORM_PACKAGER, copy, made], { env: { ...process.env, TZ: 'Pacific/Kiritimati' } });
+    assert.ok(readFileSync(made).equals(readFileSync(process.env.SCORM_PACKAGE)));
+  });
+
+  test('a page it cannot read, or a zip it cannot write: a clear error and a failure', () => {
+    for (const [page, output, said] of [
+      [join(work, 'no-such-page.html'), join(work, 'out.zip'), /no-such-page\.html/],
+      [process.env.PAGE, join(work, 'no-such-folder', 'out.zip'), /cannot write .*no-such-folder/],
+    ]) {
+      const run = spawnSync(process.env.PYTHON3, [process.env.SCORM_PACKAGER, page, output], { encoding: 'utf8' });
+      assert.equal(run.status, 1, run.stderr);
+      assert.match(run.stderr, said);
+    }
+  });
+});

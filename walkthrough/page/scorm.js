@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: MIT
+//
+// On a course site: the page as a SCORM 1.2 unit. It finds the site's API
+// the standard way, an object of a frame above it or of its opener (never a
+// connection), and tells it the learner's place, each prediction, the score
+// and whether the lesson is done; launched again to resume, it puts the
+// learner back. With no site it does nothing at all.
+// What the site hands back is outside input: read as text, checked against
+// the page's own format, versions and questions, and dropped whole when
+// any of it does not fit. It never reaches the page as markup.
+// All of this waits until the first step is drawn.
+'use strict';
+
+(function scorm() {
+  // Sites nest the unit a few frames deep; the usual search stops at 7.
+  const DEPTH = 7;
+  // What SCORM 1.2 keeps of suspend_data.
+  const KEPT = 4096;
+  // A choice's short id is its letter, in the order the question lists them.
+  const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
+  const PLACE = /^(?:version=([a-z0-9_-]{1,64})&)?(?:view=([a-z]{1,16})&)?step=([1-9][0-9]{0,5})$/;
+
+  let api = null;
+  let over = false;
+  let started = 0;
+  let logged = 0; // interactions the site holds
+  let mastery = null;
+  const ended = new Set(); // versions whose last step the learner reached
+
+  function reach(start) {
+    let frame = start;
+    for (let depth = 0; frame && depth < DEPTH; depth += 1) {
+      try {
+        if (frame.API && typeof frame.API.LMSInitialize === 'function') return frame.API;
+      } catch (error) {
+        // Another site's frame, not ours to read: look on.
+      }
+      if (frame.parent === frame) break;
+      frame = frame.parent;
+    }
+    return null;
+  }
+  const find = () => (window.parent !== window && reach(window.parent)) || (window.opener && reach(window.opener));
+
+  // One call to the site: a throw or an answer that is no value counts as
+  // no answer, and the lesson goes on.
+  function call(name, ...args) {
+    if (!api || over) return null;
+    try {
+      const answer = api[name](...args);
+      return ['string', 'number', 'boolean'].includes(typeof answer) ? String(answer) : null;
+    } catch (error) {
+      return null;
+    }
+  }
+  // Whether the last call failed, asked once and not again.
+  const failed = () => !['0', '', null].includes(call('LMSGetLastError'));
+  function get(element) {
+    const value = call('LMSGetValue', element);
+    return value === null || failed() ? '' : value;
+  }
+  function set(element, value) {
+    if (call('LMSSetValue', element, String(value)) !== 'true') failed();
+  }
+  const commit = () => call('LMSCommit', '');
+
+  const questionsOf = (version) => Questions.of(Controls.traceOf(version));
+  const letterOf = (question, choice) => LETTERS[question.choices.indexOf(choice)];
+
+  // Right answers as a whole percentage of every question of every
+  // version: one not answered is not right.
+  function score() {
+    let right = 0;
+    let all = 0;
+    for (const version of Controls.versions()) {
+      const given = Questions.answered(version);
+      const questions = questionsOf(version);
+      all += questions.length;
+      right += questions.filter((question) => given.get(question.id) === question.right).length;
+    }
+    return all ? Math.round((100 * right) / all) : 0;
+  }
+
+  function status(raw) {
+    if (!Controls.versions().every((version) => ended.has(version))) return 'incomplete';
+    if (mastery === null) return 'completed';
+    return raw >= mastery ? 'passed' : 'failed';
+  }
+
+  // The answers checked and the versions ended, small enough to keep.
+  function kept() {
+    const answers = {};
+    for (const version of Controls.versions()) {
+      const questions = questionsOf(version);
+      const given = {};
+      for (const [id, choice] of Questions.answered(version)) {
+        given[id] = letterOf(questions.find((question) => question.id === id), choice);
+      }
+      if (Object.keys(given).length) answers[version] = given;
+    }
+    return JSON.stringify({ v: 1, a: answers, e: [...ended] });
+  }
+
+  function record() {
+    const raw = score();
+    const now = status(raw);
+    set('cmi.core.score.min', 0);
+    set('cmi.core.score.max', 100);
+    set('cmi.core.score.raw', raw);
+    set('cmi.core.lesson_status', now);
+    set('cmi.core.exit', now === 'incomplete' ? 'suspend' : '');
+    set('cmi.suspend_data', kept());
+  }
+
+  const plain = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+  // What kept() wrote, or null when the text is anything else.
+  function readKept(text) {
+    if (text.length > KEPT) return null;
+    let saved;
+    try {
+      saved = JSON.parse(text);
+    } catch (error) {
+      return null;
+    }
+    if (!plain(saved) || Object.keys(saved).sort().join() !== 'a,e,v' || saved.v !== 1
+      || !plain(saved.a) || !Array.isArray(saved.e)) return null;
+    const versions = Controls.versions();
+    const answers = [];
+    for (const [version, given] of Object.entries(saved.a)) {
+      if (!versions.includes(version) || !plain(given)) return null;
+      for (const [id, letter] of Object.entries(given)) {
+        const question = questionsOf(version).find((q) => q.id === id);
+        const at = typeof letter === 'string' && letter.length === 1 ? LETTERS.indexOf(letter) : -1;
+        if (!question || at < 0 || at >= question.choices.length) return null;
+        answers.push([version, id, question.choices[at]]);
+      }
+    }
+    if (!saved.e.every((version) => versions.includes(version))) return null;
+    return { answers, ended: saved.e };
+  }
+
+  // A place in the address's form, or null when it is not one of the page's.
+  function readPlace(text) {
+    const match = PLACE.exec(text);
+    if (!match) return null;
+    const [, version = Controls.versions()[0], view = Controls.views()[0], step] = match;
+    if (!Controls.versions().includes(version) || !Controls.views().includes(view)) return null;
+    const at = Number(step) - 1;
+    return at < Facts.stepsOf(Controls.traceOf(version), view).length ? { version, view, at } : null;
+  }
+
+  function resume() {
+    const place = readPlace(get('cmi.core.lesson_location'));
+    const saved = place && readKept(get('cmi.suspend_data'));
+    if (!saved) return;
+    for (const [version, id, choice] of saved.answers) Questions.restore(version, id, choice);
+    for (const version of saved.ended) ended.add(version);
+    Controls.show(place.version, place.view, place.at);
+  }
+
+  function placed(place) {
+    set('cmi.core.lesson_location', place.address);
+    if (place.at === place.steps - 1 && !ended.has(place.version)) {
+      ended.add(place.version);
+      record();
+      commit();
+    }
+  }
+
+  function predicted({ version, question, choice }) {
+    const at = `cmi.interactions.${logged}`;
+    logged += 1;
+    set(`${at}.id`, `${version}.${question.id}`.replace(/[^A-Za-z0-9_.-]/g, '_'));
+    set(`${at}.type`, 'choice');
+    set(`${at}.student_response`, letterOf(question, choice));
+    set(`${at}.correct_responses.0.pattern`, letterOf(question, question.right));
+    set(`${at}.result`, choice === question.right ? 'correct' : 'wrong');
+    record();
+    commit();
+  }
+
+  // SCORM 1.2's HHHH:MM:SS.SS.
+  function timespan(milliseconds) {
+    const hundredths = Math.min(Math.floor(milliseconds / 10), 9999 * 360000 + 359999);
+    const pad = (value, width) => String(value).padStart(width, '0');
+    return `${pad(Math.floor(hundredths / 360000), 4)}:${pad(Math.floor(hundredths / 6000) % 60, 2)}:`
+      + `${pad(Math.floor(hundredths / 100) % 60, 2)}.${pad(hundredths % 100, 2)}`;
+  }
+
+  function leave(event) {
+    set('cmi.core.session_time', timespan(Date.now() - started));
+    record();
+    commit();
+    // Kept for going back, the page may come back to this session.
+    if (!event.persisted) {
+      call('LMSFinish', '');
+      over = true;
+    }
+  }
+
+  function begin() {
+    api = find() || null;
+    if (!api) return;
+    if (call('LMSInitialize', '') !== 'true') {
+      failed();
+      api = null;
+      return;
+    }
+    started = Date.now();
+    const least = get('cmi.student_data.mastery_score');
+    mastery = /^\d{1,3}(\.\d+)?$/.test(least) && Number(least) <= 100 ? Number(least) : null;
+    const count = get('cmi.interactions._count');
+    logged = /^\d{1,4}$/.test(count) ? Number(count) : 0;
+    if (get('cmi.core.entry') === 'resume') resume();
+    record();
+    placed(Controls.place());
+    document.addEventListener('placed', (event) => placed(event.detail));
+    document.addEventListener('predicted', (event) => predicted(event.detail));
+    window.addEventListener('pagehide', leave);
+  }
+
+  const loaded = new Promise((done) => (document.readyState === 'loading'
+    ? document.addEventListener('DOMContentLoaded', done, { once: true }) : done()));
+  const drawn = new Promise((done) => (Controls.place() ? done()
+    : document.addEventListener('placed', done, { once: true })));
+  Promise.all([loaded, drawn]).then(() => setTimeout(begin, 0));
+}());
