@@ -3,8 +3,8 @@
 English (en.json) the source that every other follows.
 
 A message is a string with named placeholders, {name}, or an object with a
-string for each plural category of its {count} ("one", "other", ...), of
-which "other" is always one. A translation has exactly English's messages,
+string for each plural category of its {count} ("one", "other", ...) or
+exact count ("=2"), of which "other" is always one. A translation has exactly English's messages,
 each with English's placeholders, and no message is empty.
 
 usage: catalogues.py [FOLDER]   checks the catalogues in FOLDER (messages/),
@@ -21,6 +21,7 @@ SOURCE = "en"
 # A language tag as BCP 47 writes the ones we use: es, pt-BR.
 TAG = re.compile(r"^[a-z]{2,3}(-[A-Z]{2}|-[A-Z][a-z]{3})?$")
 PLACEHOLDER = re.compile(r"\{(\w+)\}")
+FORM = re.compile(r"^(zero|one|two|few|many|other|=\d+)$")
 
 
 def load(folder=FOLDER):
@@ -73,6 +74,9 @@ def problems(catalogues):
                 continue
             if not isinstance(message, str) and "other" not in message:
                 found.append("%s: %s has no \"other\" form" % (language, key))
+            if not isinstance(message, str) and not all(FORM.match(form) for form in message):
+                found.append("%s: %s has a form that is no plural category: %s" % (
+                    language, key, ", ".join(sorted(form for form in message if not FORM.match(form)))))
             if any(not text.strip() for text in forms(message).values()):
                 found.append("%s: %s is empty" % (language, key))
             if key not in source:

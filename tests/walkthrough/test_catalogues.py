@@ -69,6 +69,8 @@ class Catalogues(unittest.TestCase):
             ("an empty message", spanish(mark_next=" "), "es: mark.next is empty"),
             ("an empty plural form", spanish(steps={"one": "", "other": "dio {count} pasos"}), "es: steps is empty"),
             ("no other form", spanish(steps={"one": "dio {count} paso"}), "es: steps has no \"other\" form"),
+            ("a form no plural category names", spanish(steps={"uno": "dio {count} paso", "other": "dio {count} pasos"}),
+             "es: steps has a form that is no plural category: uno"),
             ("neither text nor forms", spanish(mark_next=["siguiente"]), "es: mark.next is neither a text nor an object of texts"),
         ]
         for name, catalogue, said in cases:

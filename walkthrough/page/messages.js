@@ -3,7 +3,8 @@
 // The page's words: whole messages from the catalogue of the page's
 // language, each with named placeholders that a translation may put in its
 // own order. A message may have a form for each plural category of its
-// `count`; a placeholder given a list is joined as the language joins lists.
+// `count`, and one for an exact count ("=2"); a placeholder given a list is
+// joined as the language joins lists.
 'use strict';
 
 const Messages = (() => {
@@ -31,7 +32,7 @@ const Messages = (() => {
     if (message === undefined) throw new Error(`no message ${id}`);
     if (typeof message !== 'string') {
       plurals = plurals || new Intl.PluralRules(language);
-      message = message[plurals.select(values.count)] ?? message.other;
+      message = message[`=${values.count}`] ?? message[plurals.select(values.count)] ?? message.other;
     }
     return message.replace(/\{(\w+)\}/g, (whole, name) => {
       if (!Object.hasOwn(values, name)) throw new Error(`${id} wants {${name}}`);

@@ -12,12 +12,12 @@
 
 const Questions = (() => {
   const { element } = Draw;
-  const ORDINALS = ['first', 'second', 'third', 'fourth', 'fifth', 'sixth', 'seventh', 'eighth'];
+  const { say } = Messages;
   const linesOf = (text) => text.split('\n').filter((line) => line !== '');
-  const quoted = (text) => `\u201C${text}\u201D`;
+  const quoted = (text) => say('question.quoted', { text });
   const unique = (values) => [...new Set(values.map(String))];
-  const listed = (names) => (names.length > 1
-    ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : names.join(''));
+  const listed = (names) => Messages.list(names);
+  const why = (reasons) => say('question.why', { reasons: Messages.clauses(reasons) });
 
   // Every change our instructions made after step `from`, up to step `to`.
   function changesBetween(trace, from, to) {
@@ -58,14 +58,15 @@ const Questions = (() => {
     return found;
   }
 
-  const whose = (p) => `${p.caller}'s ${p.theirs.name}`;
+  const whose = (p) => Facts.whose(p.caller, p.theirs.name);
   const own = (p) => `${p.callee}.${p.parameter.name}`;
   const theirsKey = (p) => `${p.caller}.${p.theirs.name}`;
 
   function relation(p) {
-    if (p.how === 'refers') return `${p.parameter.name} refers to ${whose(p)}`;
-    if (p.how === 'points') return `${p.parameter.name} holds the address of ${whose(p)}`;
-    return `${p.parameter.name} is a copy of ${whose(p)}`;
+    const words = { name: p.parameter.name, owner: whose(p) };
+    if (p.how === 'refers') return say('relation.refers', words);
+    if (p.how === 'points') return say('question.relation.points', words);
+    return say('relation.copy', words);
   }
 
   // What some changes did to a caller's variable and to the parameter that
@@ -76,15 +77,15 @@ const Questions = (() => {
     const mine = changes.filter((c) => c.variable === own(p) && c.from !== null);
     if (theirs.length) {
       const to = theirs[theirs.length - 1].to;
-      return `${relation(p)}, so ${p.callee} stores ${to} at ${p.theirs.address}, ${whose(p)}'s own address: `
-        + `${whose(p)} changes from ${theirs[0].from} to ${to}`;
+      return say('story.stores', { relation: relation(p), callee: p.callee, value: to, address: p.theirs.address,
+        owner: whose(p), from: theirs[0].from, to });
     }
-    const kept = `${whose(p)}, at ${p.theirs.address}, still holds ${was}`;
+    const kept = { relation: relation(p), owner: whose(p), theirs: p.theirs.address, was };
     if (mine.length) {
-      return `${relation(p)}: ${p.callee} changes its own ${p.parameter.name}, at its own address `
-        + `${p.parameter.address}, from ${mine[0].from} to ${mine[mine.length - 1].to}, and ${kept}`;
+      return say('story.own-change', { ...kept, callee: p.callee, name: p.parameter.name,
+        address: p.parameter.address, from: mine[0].from, to: mine[mine.length - 1].to });
     }
-    return `${relation(p)}, and ${kept}`;
+    return say('story.kept', kept);
   }
 
   const valueIn = (step, functionName, name) => {
@@ -121,18 +122,18 @@ const Questions = (() => {
     if (printed.length && all.length > printed.length) {
       const last = printed[printed.length - 1];
       const right = all[printed.length];
-      const ordinal = ORDINALS[printed.length] || `next`;
-      const reason = pairs.map((p) => story(p, during, wasOf(p))).join('; ');
+      const count = printed.length + 1;
+      const reasons = pairs.map((p) => story(p, during, wasOf(p)));
       questions.push({
         id: 'output',
         at: callAt - 1,
-        lead: `${before.function} has printed ${quoted(last)} so far, and runs line ${before.line} next: `,
+        lead: say('question.output.lead', { function: before.function, printed: quoted(last), line: before.line }),
         code: code(before),
-        ask: `What will the ${ordinal} line print?`,
+        ask: say('question.output.ask', { count }),
         choices: unique([last, last.split(' ').reverse().join(' '), right]).sort(),
         right,
-        answer: `the ${ordinal} line prints ${quoted(right)}`,
-        reason: reason ? `Why: ${reason}.` : '',
+        answer: say('question.output.answer', { count, printed: quoted(right) }),
+        reason: reasons.length ? why(reasons) : '',
       });
     }
 
@@ -143,21 +144,23 @@ const Questions = (() => {
       const step = steps[shown[n]];
       const callerName = step.frames[0].function;
       const theirs = unique(changed.filter((c) => c.variable.startsWith(`${callerName}.`))
-        .map((c) => `${callerName}'s ${c.variable.slice(callerName.length + 1)}`));
+        .map((c) => Facts.whose(callerName, c.variable.slice(callerName.length + 1))));
       const names = unique(pairs.map(whose).concat(theirs));
-      const right = theirs.length ? listed(theirs) : 'none of them';
+      const none = say('question.line.none');
+      const right = theirs.length ? listed(theirs) : none;
       const involved = pairs.filter((p) => changed.some((c) => c.variable === own(p) || c.variable === theirsKey(p)));
       const reason = involved.map((p) => story(p, changed, Facts.shown(valueIn(step, p.caller, p.theirs.name))));
       questions.push({
         id: 'line',
         at: n,
-        lead: `${step.function} runs line ${step.line} next: `,
+        lead: say('question.line.lead', { function: step.function, line: step.line }),
         code: code(step),
-        ask: `Which of ${callerName}'s variables will it change?`,
-        choices: unique(names.concat(theirs.length > 1 ? [right] : [], ['none of them'])),
+        ask: say('question.line.ask', { caller: callerName }),
+        choices: unique(names.concat(theirs.length > 1 ? [right] : [], [none])),
         right,
-        answer: theirs.length ? `it changes ${right}` : `it changes none of ${callerName}'s variables`,
-        reason: reason.length ? `Why: ${reason.join('; ')}.` : '',
+        answer: theirs.length ? say('question.line.answer', { variables: right })
+          : say('question.line.answer-none', { caller: callerName }),
+        reason: reason.length ? why(reason) : '',
       });
       break;
     }
@@ -169,21 +172,21 @@ const Questions = (() => {
       const step = steps[shown[backAt - 1]];
       const right = Facts.shown(valueIn(back, p.caller, p.theirs.name));
       const after = p.how === 'copy'
-        ? `Returning copies nothing back: ${p.callee}'s ${p.parameter.name} goes with its call`
-        : 'Returning changes nothing more';
+        ? say('question.return.copy', { parameter: Facts.whose(p.callee, p.parameter.name) })
+        : say('question.return.same');
       questions.push({
         id: 'return',
         at: backAt - 1,
-        lead: `${step.function} is about to return to ${p.caller}.`,
+        lead: say('question.return.lead', { function: step.function, caller: p.caller }),
         code: '',
-        ask: `What will ${whose(p)} hold then?`,
+        ask: say('question.return.ask', { owner: whose(p) }),
         choices: unique([wasOf(p), right, Facts.shown(valueIn(step, p.caller, p.theirs.name)),
           Facts.shown(valueIn(step, p.callee, p.parameter.name))])
           // A number's choices are numbers: a pointer's own value is no answer.
           .filter((v) => v !== Facts.shown(undefined) && (!/^-?\d+$/.test(right) || /^-?\d+$/.test(v))).sort(),
         right,
-        answer: `${whose(p)} will hold ${right}`,
-        reason: `Why: ${story(p, during, wasOf(p))}. ${after}.`,
+        answer: say('question.return.answer', { owner: whose(p), value: right }),
+        reason: say('question.return.why', { story: story(p, during, wasOf(p)), after }),
       });
     }
     return questions;
@@ -196,13 +199,13 @@ const Questions = (() => {
   }
 
   // The question as a learner reads it: the line it asks about as code.
-  const asked = (question) => [question.lead, question.code ? element('code', {}, question.code) : null, ' ',
-    question.ask];
+  const asked = (question) => [question.lead, ' ', question.code ? element('code', {}, question.code) : null,
+    question.code ? ' ' : null, question.ask];
 
   function feedback(question, choice) {
     const right = choice === question.right;
-    return `${right ? '\u2713 Right' : '\u2717 Not this time'}: ${question.answer}`
-      + `${right ? '' : ` (you chose ${quoted(choice)})`}. ${question.reason} Step on to see it happen.`;
+    return right ? say('feedback.right', { answer: question.answer, reason: question.reason })
+      : say('feedback.wrong', { answer: question.answer, choice: quoted(choice), reason: question.reason });
   }
 
   // -------------------------------------------------------------------
@@ -241,7 +244,7 @@ const Questions = (() => {
 
   function questionBox(version, question) {
     const name = `question-${question.id}`;
-    const group = element('fieldset', {}, element('legend', {}, element('span', { class: 'predict' }, 'Predict: '),
+    const group = element('fieldset', {}, element('legend', {}, element('span', { class: 'predict' }, say('question.predict')), ' ',
       ...asked(question)));
     question.choices.forEach((choice, i) => {
       const id = `${name}-${i}`;
@@ -249,7 +252,7 @@ const Questions = (() => {
         element('input', { type: 'radio', name, id, value: choice }),
         element('label', { for: id }, choice)));
     });
-    const check = element('button', { type: 'button', 'data-check': '' }, 'Check');
+    const check = element('button', { type: 'button', 'data-check': '' }, say('question.check'));
     group.append(check);
     const said = element('p', { class: 'feedback', 'data-feedback': '', role: 'status', tabindex: '-1' });
     const box = element('div', { class: 'question', 'data-question': question.id, hidden: '' }, group, said);
@@ -260,7 +263,7 @@ const Questions = (() => {
       const chosen = group.querySelector('input:checked');
       if (!chosen) {
         said.removeAttribute('data-correct');
-        said.textContent = 'Choose an answer first, or step on without one.';
+        said.textContent = say('question.choose-first');
         return;
       }
       answersOf(version).set(question.id, { choice: chosen.value, checked: true });
@@ -278,17 +281,14 @@ const Questions = (() => {
     const checked = questions.filter((q) => given.has(q.id) && given.get(q.id).checked);
     const right = checked.filter((q) => given.get(q.id).choice === q.right).length;
     const unanswered = questions.length - checked.length;
-    const parts = [`${right} right`, `${checked.length - right} wrong`, `${unanswered} unanswered`];
     const others = [...document.querySelectorAll('[data-version]')]
       .filter((button) => button.getAttribute('data-version') !== version);
     const untried = others.find((button) => ![...answersOf(button.getAttribute('data-version')).values()]
       .some((a) => a.checked)) || others[0];
-    let next = unanswered ? ' Step back to a question you passed: it is still there.' : '';
-    if (untried) {
-      next += ` ${unanswered ? 'Then' : 'Now'} try another version, ${quoted(untried.textContent)}: `
-        + 'do your predictions hold there?';
-    }
-    return `You predicted ${right} of ${questions.length} right (${parts.join(', ')}).${next}`;
+    const said = [say('score.summary', { right, total: questions.length, wrong: checked.length - right, unanswered })];
+    if (unanswered) said.push(say('score.step-back'));
+    if (untried) said.push(say(unanswered ? 'score.then-try' : 'score.now-try', { version: quoted(untried.textContent) }));
+    return said.join(' ');
   }
 
   // The question at a lesson step, the score at its last; at = null hides
