@@ -69,12 +69,7 @@ endforeach()
 
 # A Release build of these same sources, of the program and the versions
 # alone.
-set(teachers)
-foreach(folder IN LISTS EXCHANGE_DEMO_WALKTHROUGH_VERSIONS)
-    get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
-    list(APPEND teachers "${folder}")
-endforeach()
-list(JOIN teachers "|" teachers)
+list(JOIN exchange_demo_walkthrough_given "|" teachers)
 function(walkthrough_release name dir)
     cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "CMAKE_ARGS;BUILD_BYPRODUCTS")
     ExternalProject_Add(${name}
@@ -134,6 +129,7 @@ walkthrough_trace(exchange-demo ${exchange_demo_walkthrough_trace} ${PROJECT_SOU
     SOURCES ${sources} SHIPPED ${exchange_demo_walkthrough_shipped})
 set(traces ${exchange_demo_walkthrough_trace})
 set(page_versions)
+set(page_inputs)
 foreach(name folder IN ZIP_LISTS versions exchange_demo_walkthrough_folders)
     set(trace ${exchange_demo_walkthrough_trace_${name}})
     walkthrough_shipped(shipped ${release_dir}/walkthrough-${name} ${wasm_dir}/walkthrough-${name}.wasm

@@ -17,6 +17,7 @@
 # one is: it names the routine a stripped module does not), and the variables
 #   exchange_demo_walkthrough_versions  the names, in the switch's order
 #   exchange_demo_walkthrough_folders   their folders, in the same order
+#   exchange_demo_walkthrough_given     the teacher's folders alone
 #   exchange_demo_walkthrough_roots_NAME  the tracer's ROOT for its sources
 
 set(EXCHANGE_DEMO_WALKTHROUGH_VERSIONS "" CACHE STRING
@@ -29,11 +30,13 @@ set(script ${PROJECT_SOURCE_DIR}/walkthrough/versions.py)
 set(main ${PROJECT_SOURCE_DIR}/src/main.cpp)
 file(GLOB built_in LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/walkthrough/versions/*)
 list(SORT built_in)
-set(exchange_demo_walkthrough_folders)
-foreach(folder IN LISTS built_in EXCHANGE_DEMO_WALKTHROUGH_VERSIONS)
+# A relative path is taken from the project, as a preset's would be.
+set(exchange_demo_walkthrough_given)
+foreach(folder IN LISTS EXCHANGE_DEMO_WALKTHROUGH_VERSIONS)
     get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
-    list(APPEND exchange_demo_walkthrough_folders "${folder}")
+    list(APPEND exchange_demo_walkthrough_given "${folder}")
 endforeach()
+set(exchange_demo_walkthrough_folders ${built_in} ${exchange_demo_walkthrough_given})
 
 execute_process(COMMAND ${PYTHON3_PROGRAM} ${script} check ${main} ${exchange_demo_walkthrough_folders}
     RESULT_VARIABLE status ERROR_VARIABLE error)
