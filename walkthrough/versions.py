@@ -123,8 +123,14 @@ def derived(main_path, version):
     return "\n".join(result)
 
 
+def page_own():
+    """The versions the page holds itself, such as the program's own."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "page", "page.html"), encoding="utf-8") as stream:
+        return re.findall(r'data-version="([^"]+)"', stream.read())
+
+
 def check(main_path, folders):
-    seen = {}
+    seen = {name: "the page itself" for name in page_own()}
     for folder in folders:
         version = read(folder)
         if version["name"] in seen:

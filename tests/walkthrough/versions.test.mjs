@@ -168,6 +168,7 @@ describe('a bad folder stops the build, named', () => {
     ['a label over 60 characters', folder('long', { 'version.json': JSON.stringify({ label: 'é'.repeat(61), summary: 'S.' }) }),
       /long: version\.json's label is 61 characters long, over 60/],
     ['a name taken', folder('by-value'), /by-value: the version by-value is there already/],
+    ['the program\'s own name', folder('by-reference'), /by-reference: the version by-reference is there already, from the page itself/],
     ['a name of other characters', folder('No_Temporary'), /No_Temporary: a version's folder is named in lowercase/],
     ['a call main does not make', folder('swapped', { 'version.json': call('exchange_values(&y, &x);') }),
       /swapped: version\.json's call "exchange_values\(&y, &x\);" matches no call in .*main\.cpp/],
