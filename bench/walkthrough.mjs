@@ -42,15 +42,14 @@ function medianInterval(values) {
 }
 const work = mkdtempSync(join(tmpdir(), 'walkthrough-bench-'));
 
-// Each trace, five times. The by-pointer main is derived in the build.
+// Each trace, five times. A version's main is derived in the build.
 const traceTimes = {};
-const roots = { 'walkthrough-by-pointer': [`${build}:${root}`] };
 for (const program of ['exchange-demo', 'walkthrough-by-value', 'walkthrough-by-pointer']) {
   traceTimes[program] = [];
   for (let i = 0; i < 5; i += 1) {
     const start = performance.now();
     execFileSync('python3', [join(root, 'walkthrough/trace'), join(build, program), join(work, 'trace.json'),
-      ...(roots[program] ?? [])]);
+      ...(program === 'exchange-demo' ? [] : [`${build}:${root}`])]);
     traceTimes[program].push(performance.now() - start);
   }
 }

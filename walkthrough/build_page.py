@@ -3,9 +3,11 @@
 """Builds the walkthrough page: one HTML file with its styles, scripts, the
 traces and the WebAssembly module inline, which works opened from disk.
 
-usage: build_page.py REFERENCE_TRACE BY_VALUE_TRACE [BY_POINTER_TRACE] MODULE OUTPUT
+usage: build_page.py REFERENCE_TRACE [--version FOLDER TRACE]... MODULE OUTPUT
 
-The page offers each version whose trace it holds.
+REFERENCE_TRACE is the program's own; each --version adds the version in
+FOLDER (see versions.py) with its trace, to the switch in that order. A
+version's words are the teacher's: they go in as text, never markup.
 
 Its words come from the catalogues in messages/ (catalogues.py), which
 must be complete. The page's parts are the files in page/: page.html holds a placeholder for
@@ -17,12 +19,15 @@ nothing else: no other script, no connection, no request.
 import base64
 import gzip
 import hashlib
+import html
 import json
 import os
 import re
 import sys
 
-import catalogues
+sys.dont_write_bytecode = True  # no cache left in the source tree
+import catalogues  # noqa: E402
+import versions  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
@@ -31,8 +36,6 @@ LIMIT = 400 * 1024
 # painted.js first, to see the first frame.
 SCRIPTS = ["painted.js", "messages.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
 LATE_SCRIPTS = ["wasi.js", "scorm.js"]
-# The versions after the first, in the order their traces are given.
-LATE_VERSIONS = ["by-value", "by-pointer"]
 
 
 def read(name):
@@ -51,23 +54,55 @@ def as_script_data(trace):
     return text.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
 
 
+def split_arguments(argv):
+    """The reference trace, [(FOLDER, TRACE)], the module and the output;
+    None if malformed."""
+    rest, given = argv[1:], []
+    if len(rest) < 3:
+        return None
+    reference, module, output = rest[0], rest[-2], rest[-1]
+    middle = rest[1:-2]
+    while middle:
+        if middle[0] != "--version" or len(middle) < 3:
+            return None
+        given.append((middle[1], middle[2]))
+        middle = middle[3:]
+    return reference, given, module, output
+
+
+def text(words):
+    """A teacher's words in the page's language, as text."""
+    return html.escape(versions.words(words), quote=True)
+
+
 def main(argv):
-    if len(argv) not in (5, 6):
+    arguments = split_arguments(argv)
+    if arguments is None:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
-    trace_paths, module_path, output = argv[1:-2], argv[-2], argv[-1]
+    reference_path, given, module_path, output = arguments
     try:
-        traces = []
-        for path in trace_paths:
+        with open(reference_path, encoding="utf-8") as stream:
+            reference = json.load(stream)
+        late = []
+        for folder, path in given:
+            version = versions.read(folder)
             with open(path, encoding="utf-8") as stream:
-                traces.append(json.load(stream))
+                late.append((version, json.load(stream)))
         with open(module_path, "rb") as stream:
             # Fixed mtime, so the page is the same bytes from the same module.
             packed = gzip.compress(stream.read(), compresslevel=9, mtime=0)
         module = base64.b64encode(packed).decode("ascii")
         messages = catalogues.load()
+    except versions.Bad as error:
+        print("build_page: version %s" % error, file=sys.stderr)
+        return 1
     except (OSError, ValueError) as error:
         print("build_page: %s" % error, file=sys.stderr)
+        return 1
+    names = [version["name"] for version, _ in late]
+    if len(set(names)) != len(names):
+        print("build_page: a version given twice: %s" % ", ".join(names), file=sys.stderr)
         return 1
     faults = catalogues.problems(messages)
     if faults:
@@ -90,11 +125,18 @@ def main(argv):
     parts = {
         "CSP": policy,
         "STYLE": style,
-        "TRACE": as_script_data(traces[0]),
+        "TRACE": as_script_data(reference),
         "MESSAGES": as_script_data(messages),
+        "VERSIONS": "\n".join(
+            '<button type="button" data-version="%s" data-trace="%s-trace-data" aria-pressed="false">%s</button>'
+            % (version["name"], version["name"], text(version["label"])) for version, _ in late
+        ),
+        "SUMMARIES": "\n".join(
+            '<span data-summary="%s">%s</span>' % (version["name"], text(version["summary"])) for version, _ in late
+        ),
         "LATE_TRACES": "\n".join(
-            '<script type="application/json" id="%s-trace-data">%s</script>' % (version, as_script_data(trace))
-            for version, trace in zip(LATE_VERSIONS, traces[1:])
+            '<script type="application/json" id="%s-trace-data">%s</script>' % (version["name"], as_script_data(trace))
+            for version, trace in late
         ),
         "MODULE": module,
         "SCRIPTS": "\n".join("<script>%s</script>" % script for script in scripts),

@@ -73,8 +73,12 @@ def from_wasm(module, library, function):
     in_module = [entry for entry in wasm_functions(objdump, module) if entry[0] != "CODE"]
     matches = [body for name, body in in_module if named(name, function)]
     if not matches and library:
-        named_bodies = [texts(body) for name, body in wasm_functions(objdump, library) if named(name, function)]
-        matches = [body for _, body in in_module if texts(body) in named_bodies]
+        in_library = [body for name, body in wasm_functions(objdump, library) if named(name, function)]
+        matches = [body for _, body in in_module if texts(body) in [texts(b) for b in in_library]]
+        # A body as short as an empty function's is found many times over:
+        # the same code wherever it is, so the library's, at its offsets.
+        if len(matches) > 1 and len(in_library) == 1 and all(texts(b) == texts(in_library[0]) for b in matches):
+            matches = in_library
     if len(matches) != 1:
         raise Missing("%d functions of %s look like %s" % (len(matches), module, function))
     return [{"address": "0x%x" % offset, "text": text} for offset, text in matches[0] if offset is not None]

@@ -3,7 +3,9 @@
 // Shared steps of the walkthrough's browser tests: one headless chromium per
 // test file, pages opened from disk with the network off, and the facts the
 // tests read from the traces. From the environment: PAGE, TRACE,
-// BY_VALUE_TRACE and BY_POINTER_TRACE (what the build made), NODE_MODULES
+// BY_VALUE_TRACE and BY_POINTER_TRACE (what the build made), and for every
+// version NAME_TRACE, with VERSIONS, their names in the switch's order, and
+// VERSION_FOLDERS, their folders, ":"-separated; NODE_MODULES
 // (the pinned driver and axe-core), CHROMIUM and PDFTOTEXT; PYTHON3,
 // BUILD_PAGE and MODULE, to build pages from other traces.
 
@@ -12,7 +14,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before } from 'node:test';
 
@@ -20,11 +22,14 @@ const require = createRequire(join(process.env.NODE_MODULES, 'index.js'));
 const { chromium } = require('playwright-core');
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
-export const traces = {
-  'by-reference': JSON.parse(readFileSync(process.env.TRACE, 'utf8')),
-  'by-value': JSON.parse(readFileSync(process.env.BY_VALUE_TRACE, 'utf8')),
-  'by-pointer': JSON.parse(readFileSync(process.env.BY_POINTER_TRACE, 'utf8')),
-};
+// Each version's trace, the program's own first, then the switch's order.
+export const versions = ['by-reference', ...process.env.VERSIONS.split(' ').filter((name) => name)];
+export const traceFileOf = (version) => (version === 'by-reference' ? process.env.TRACE
+  : process.env[`${version.toUpperCase().replace(/-/g, '_')}_TRACE`]);
+export const traces = Object.fromEntries(versions.map((version) => [version,
+  JSON.parse(readFileSync(traceFileOf(version), 'utf8'))]));
+export const versionFolders = Object.fromEntries(process.env.VERSION_FOLDERS.split(':')
+  .map((folder) => [basename(folder), folder]));
 export const pageUrl = pathToFileURL(process.env.PAGE).href;
 export const work = mkdtempSync(join(tmpdir(), 'walkthrough-test-'));
 
@@ -202,10 +207,16 @@ export async function printed(url, before) {
 // What the learner sees, at a phone's width and a desktop's, light and dark.
 export const screens = [[320, 'light'], [320, 'dark'], [1280, 'light'], [1280, 'dark']];
 
-// A page that build_page.py makes from these trace files, as a file: URL.
-export function pageBuiltFrom(name, traceFiles) {
+// A page that build_page.py makes from these trace files, as a file: URL:
+// the program's first, then each version's, as [folder or built-in name,
+// trace file], or a file alone for by value's and then by pointer's.
+export function pageBuiltFrom(name, [reference, ...others]) {
   const built = join(work, name);
-  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, ...traceFiles, process.env.MODULE, built]);
+  const given = others.flatMap((other, i) => {
+    const [version, file] = Array.isArray(other) ? other : [['by-value', 'by-pointer'][i], other];
+    return ['--version', versionFolders[version] || version, file];
+  });
+  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, reference, ...given, process.env.MODULE, built]);
   return pathToFileURL(built).href;
 }
 

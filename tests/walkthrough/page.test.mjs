@@ -144,7 +144,7 @@ test('switching version or view keeps the learner at the same point, and the add
   const { page, close } = await open(address('by-reference', 'lesson', at));
   const where = () => currentPoint(page);
   await page.click('[data-version="by-value"]');
-  assert.deepEqual(await where(), [`#version=by-value&step=${at}`, ['walkthrough/by_value/exchange_values.cpp', 10]]);
+  assert.deepEqual(await where(), [`#version=by-value&step=${at}`, ['walkthrough/versions/by-value/exchange_values.cpp', 10]]);
   assert.equal(await page.getAttribute('[data-version="by-value"]', 'aria-pressed'), 'true');
   assert.equal(await page.getAttribute('[data-version="by-reference"]', 'aria-pressed'), 'false');
   await page.click('[data-view="every"]');
@@ -152,13 +152,13 @@ test('switching version or view keeps the learner at the same point, and the add
     const step = traces['by-value'].steps[index];
     return inExchange(step) && step.line === 10;
   }) + 1;
-  assert.deepEqual(await where(), [`#version=by-value&view=every&step=${every}`, ['walkthrough/by_value/exchange_values.cpp', 10]]);
+  assert.deepEqual(await where(), [`#version=by-value&view=every&step=${every}`, ['walkthrough/versions/by-value/exchange_values.cpp', 10]]);
   assert.equal(await page.textContent('[data-step]'), `Step ${every} of ${traces['by-value'].steps.length}`);
   // Inside a function the lesson leaves out, the lesson goes on from its return.
   const inside = traces['by-value'].steps.findIndex((s) => s.frames.at(-1)?.function === 'note_write_failure');
   await page.goto(address('by-value', 'every', inside + 1));
   await page.click('[data-view="lesson"]');
-  assert.deepEqual((await where())[1], ['src/main.cpp', traces['by-value'].steps.find((s, i) => i > inside && s.function === 'main').line]);
+  assert.deepEqual((await where())[1], ['walkthrough/versions/by-value/main.cpp', traces['by-value'].steps.find((s, i) => i > inside && s.function === 'main').line]);
   await close();
 });
 
@@ -276,9 +276,14 @@ describe('the machine panel says what each instruction did', { concurrency: 3 },
     const { page, close } = await open(address('by-value', 'lesson', 1));
     await page.click('[data-machine] summary');
     const listed = await page.$$eval('[data-shipped] h3', (heads) => heads.map((head) => head.textContent));
-    assert.deepEqual(listed, traces['by-reference'].shipped.map((entry) => `exchange_values, release build for ${entry.target}`));
+    assert.deepEqual(listed, traces['by-reference'].shipped.flatMap((entry) => ['by reference', 'by value']
+      .map((version) => `exchange_values, release build for ${entry.target}, ${version}`)));
     const text = await page.innerText('[data-shipped]');
     assert.equal(text.match(/i32\.store/g).length, 2);
+    // Optimised, the exchange of copies is gone: nothing the caller could see.
+    const memory = await page.$$eval('[data-shipped] [data-memory]', (nodes) => nodes.map((node) => node.textContent));
+    assert.deepEqual(memory.map((words) => /none of them loads from memory or stores to it/.test(words)),
+      [false, true, false, true]);
     await close();
   });
 });

@@ -91,11 +91,11 @@ test('switching to and from by pointer keeps the same point, and the address fol
   const { page, close } = await open(address('by-reference', 'lesson', at));
   const where = () => currentPoint(page);
   await page.click('[data-version="by-pointer"]');
-  assert.deepEqual(await where(), [`#version=by-pointer&step=${storeStep}`, ['walkthrough/by_pointer/exchange_values.cpp', 10]]);
+  assert.deepEqual(await where(), [`#version=by-pointer&step=${storeStep}`, ['walkthrough/versions/by-pointer/exchange_values.cpp', 10]]);
   assert.equal(await page.getAttribute('[data-version="by-pointer"]', 'aria-pressed'), 'true');
   assert.equal(await page.getAttribute('[data-version="by-reference"]', 'aria-pressed'), 'false');
   await page.click('[data-version="by-value"]');
-  assert.deepEqual((await where())[1], ['walkthrough/by_value/exchange_values.cpp', 10]);
+  assert.deepEqual((await where())[1], ['walkthrough/versions/by-value/exchange_values.cpp', 10]);
   // The derived main is shown as traced: the call passes the addresses.
   await goTo(page, address('by-pointer', 'lesson', storeStep));
   assert.equal(await page.textContent('.source li.waiting code'), '    exchange_values(&x, &y);');

@@ -253,7 +253,9 @@ test('the score at the last step counts right, wrong and unanswered', async () =
   assert.equal(await page.textContent('[data-step]'), `Step ${total} of ${total}`);
   const score = await page.textContent('[data-score]');
   assert.match(score, /^You predicted 1 of 3 right \(1 right, 1 wrong, 1 unanswered\)\./);
-  assert.match(score, /try another version, \u201CBy value \(the common mistake\)\u201D/);
+  // The first other version on the switch, untried.
+  const other = await page.textContent(`[data-version="${versions[1]}"]`);
+  assert.ok(score.includes(`try another version, \u201C${other}\u201D`), score);
   await page.keyboard.press('ArrowLeft');
   assert.equal(await page.isVisible('[data-score]'), false);
   // Nothing answered at all is counted as such too.

@@ -5,8 +5,7 @@ From the environment: TRACE, the trace the build made of exchange-demo;
 BY_VALUE_TRACE and BY_POINTER_TRACE, those of the by-value and by-pointer
 variants; TRACER, the tool that made
 them; PROGRAM, the debug program it traced; SHIPPED, the tool's --shipped
-arguments the build gave it, separated by ";"; CMAKE, to run the script that
-derives the by-pointer main; LLVM_OBJDUMP, the llvm-objdump it reads the
+arguments the build gave it, separated by ";"; LLVM_OBJDUMP, the llvm-objdump it reads the
 WebAssembly module with.
 """
 
@@ -354,7 +353,7 @@ BY_VALUE = [
     ("inside exchange_values, first and second are copies at their own addresses", copies_of_their_own),
     ("main's x and y stay 3 and 4 once declared", callers_never_change),
     ("the output ends \"3 4\\n3 4\\n\"", output_unchanged),
-    ("exchange_values runs from walkthrough/by_value/", exchange_from("walkthrough/by_value/")),
+    ("exchange_values runs from walkthrough/versions/by-value/", exchange_from("walkthrough/versions/by-value/")),
     ("the line calling exchange_values puts 3, not x's address, in a register", passes_the_value),
     ("only the copy changes: exchange_values.first from 3 to 4, main.x only when declared",
      only_the_copy_changes),
@@ -368,7 +367,7 @@ BY_POINTER = [
      pointers_hold_callers),
     ("main's x and y become 4 and 3 while exchange_values still runs", callers_change_during_call),
     ("the output is empty, then \"3 4\\n\" through the call, then both lines", output_in_order),
-    ("exchange_values runs from walkthrough/by_pointer/", exchange_from("walkthrough/by_pointer/")),
+    ("exchange_values runs from walkthrough/versions/by-pointer/", exchange_from("walkthrough/versions/by-pointer/")),
     ("main is src/main.cpp line for line, but for the call passing &x and &y", main_derived_with_addresses),
     ("the line calling exchange_values puts main's x's address in a register", passes_the_address),
     ("exchange_values's prologue stores main's x's address in first", pointer_set_to_the_address),
@@ -499,19 +498,26 @@ class Facts(unittest.TestCase):
 
 
 class Derivation(unittest.TestCase):
-    """The by-pointer main is the real one with its call changed, or no main
+    """A version's main is the real one with its call changed, or no main
     at all: a main it cannot derive stops the build."""
 
-    SCRIPT = os.path.join(os.path.dirname(os.path.dirname(TRACER)), "walkthrough", "by_pointer", "derive_main.cmake")
+    SCRIPT = os.path.join(os.path.dirname(os.path.dirname(TRACER)), "walkthrough", "versions.py")
     REAL = "int main()\n{\n    exchange_values(x, y);\n    return 0;\n}\n"
+    POINTER = {"label": "By pointer", "summary": "Addresses.", "call": "exchange_values(&x, &y);"}
 
-    def derive(self, text):
+    def derive(self, text, settings=POINTER):
         with tempfile.TemporaryDirectory() as work:
             source, output = os.path.join(work, "main.cpp"), os.path.join(work, "derived.cpp")
+            folder = os.path.join(work, "version")
+            os.mkdir(folder)
+            for name in ("exchange_values.hpp", "exchange_values.cpp"):
+                open(os.path.join(folder, name), "w").close()
+            with open(os.path.join(folder, "version.json"), "w", encoding="utf-8") as stream:
+                json.dump(settings, stream)
             with open(source, "w", encoding="utf-8") as stream:
                 stream.write(text)
             run = subprocess.run(
-                [os.environ["CMAKE"], "-D", "INPUT=" + source, "-D", "OUTPUT=" + output, "-P", self.SCRIPT],
+                [sys.executable, self.SCRIPT, "derive", source, folder, output],
                 capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL,
             )
             derived = None
@@ -524,12 +530,15 @@ class Derivation(unittest.TestCase):
         status, _, derived = self.derive(self.REAL)
         self.assertEqual(status, 0)
         self.assertEqual(derived, self.REAL.replace("exchange_values(x, y);", "exchange_values(&x, &y);"))
+        # With no call of its own, the version's main is the real one.
+        status, _, derived = self.derive(self.REAL, {"label": "By value", "summary": "Copies."})
+        self.assertEqual((status, derived), (0, self.REAL))
 
     def test_a_main_it_cannot_derive_stops_the_build(self):
         for name, text in (
             ("no call", self.REAL.replace("    exchange_values(x, y);\n", "")),
-            ("another call", self.REAL.replace("(x, y)", "(y, x)")),
             ("two calls", self.REAL.replace("    return", "    exchange_values(x, y);\n    return")),
+            ("a call sharing its line", self.REAL.replace("    return", "    exchange_values(x, y); return")),
         ):
             with self.subTest(name):
                 status, error, derived = self.derive(text)

@@ -10,14 +10,14 @@
 performance.mark('script-start');
 const Controls = (function controls() {
   const $ = (selector) => document.querySelector(selector);
-  // A version for each choice on the page; one whose trace the page does not
-  // hold is taken away once the page is read.
+  // A version for each choice on the page, the program itself first; one
+  // whose trace the page does not hold is taken away once the page is read.
   const VERSIONS = {};
   for (const button of document.querySelectorAll('[data-version]')) {
-    const version = button.getAttribute('data-version');
-    VERSIONS[version] = { data: version === 'by-reference' ? 'trace-data' : `${version}-trace-data`,
+    VERSIONS[button.getAttribute('data-version')] = { data: button.getAttribute('data-trace'),
       label: button.textContent };
   }
+  const REFERENCE = Object.keys(VERSIONS)[0];
   const held = (version) => document.getElementById(VERSIONS[version].data) !== null;
   const VIEWS = { lesson: 'main and exchange_values', every: 'every traced line' };
   const traces = {};
@@ -27,14 +27,14 @@ const Controls = (function controls() {
   };
 
   // What is on screen; `at` counts the steps of the view, from 0.
-  const state = { version: 'by-reference', view: 'lesson', at: 0 };
+  const state = { version: REFERENCE, view: 'lesson', at: 0 };
   let shownSteps = [];
   let drawnVersion = null;
   let handoutMade = false;
 
   function fromAddress() {
     const parts = new URLSearchParams(window.location.hash.replace(/^#/, ''));
-    const version = parts.get('version') in VERSIONS ? parts.get('version') : 'by-reference';
+    const version = parts.get('version') in VERSIONS ? parts.get('version') : REFERENCE;
     const view = parts.get('view') in VIEWS ? parts.get('view') : 'lesson';
     const step = Number.parseInt(parts.get('step') || '1', 10);
     return { version, view, step: Number.isNaN(step) ? 1 : step };
@@ -42,7 +42,7 @@ const Controls = (function controls() {
 
   function address() {
     const parts = [];
-    if (state.version !== 'by-reference') parts.push(`version=${state.version}`);
+    if (state.version !== REFERENCE) parts.push(`version=${state.version}`);
     if (state.view !== 'lesson') parts.push(`view=${state.view}`);
     parts.push(`step=${state.at + 1}`);
     return `#${parts.join('&')}`;
@@ -81,7 +81,7 @@ const Controls = (function controls() {
     $('#announce').textContent = `${counter}. ${said}`;
     pressed('data-version', state.version);
     pressed('data-view', state.view);
-    Machine.draw(trace, index, before, traceOf('by-reference'), state.version);
+    Machine.draw(trace, index, before, traceOf(REFERENCE), state.version);
     Questions.show(state.version, trace, state.view === 'lesson' ? state.at : null);
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
@@ -120,13 +120,13 @@ const Controls = (function controls() {
   function makeHandout() {
     handoutMade = true;
     const title = `${VERSIONS[state.version].label}, ${VIEWS[state.view]}.`;
-    Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open, traceOf('by-reference'),
+    Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
       state.version, state.view === 'lesson' ? Questions.of(traceOf(state.version)) : []);
   }
 
   function start() {
     const asked = fromAddress();
-    if (!held(asked.version)) asked.version = 'by-reference';
+    if (!held(asked.version)) asked.version = REFERENCE;
     $('#walkthrough').hidden = false;
     show(asked.version, asked.view, asked.step - 1);
     performance.mark('first-step-drawn');
@@ -177,7 +177,7 @@ const Controls = (function controls() {
   });
   window.addEventListener('hashchange', () => {
     const wanted = fromAddress();
-    if (!held(wanted.version)) wanted.version = 'by-reference';
+    if (!held(wanted.version)) wanted.version = REFERENCE;
     show(wanted.version, wanted.view, wanted.step - 1);
   });
   window.addEventListener('resize', () => {
@@ -190,7 +190,7 @@ const Controls = (function controls() {
   });
 
   function showOrigin() {
-    const origin = traceOf('by-reference').origin || {};
+    const origin = traceOf(REFERENCE).origin || {};
     $('#origin').textContent = `Traced by GDB ${origin.gdb || '(version unknown)'} from a debug build `
       + `of the same sources (${origin.compiler || 'compiler unknown'}). The addresses are that run's: `
       + 'another machine, build or environment places the variables elsewhere. The program that ships is '

@@ -76,7 +76,7 @@ const Facts = (() => {
     return Math.min(fallback, shownSteps.length - 1);
   }
 
-  // For a by-value parameter, the caller's variable it was copied from: the
+  // For a parameter taken by value, the caller's variable it was copied from: the
   // one of the caller's that held the same value when the call began, where
   // only one did. On a function's first line only its parameters hold
   // values: no local's declaration has run yet.

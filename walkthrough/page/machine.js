@@ -83,6 +83,9 @@ const Machine = (() => {
     const bare = text.replace(/\s*<[^>]*>/g, '').replace(/\s+/g, ' ').trim();
     return /^(call|j[a-z]+)\b/.test(bare) ? bare.replace(/0x[0-9a-f]+/g, 'ADDRESS') : bare;
   }
+  // The program's own version, the first on the switch, in words.
+  const referenceName = () => (document.querySelector('[data-version]')?.getAttribute('data-version') || '')
+    .replace(/-/g, ' ');
   const capital = (text) => text.charAt(0).toUpperCase() + text.slice(1);
   const sameCode = (a, b) => a.length === b.length && a.every((text, i) => plain(text) === plain(b[i]));
 
@@ -101,10 +104,11 @@ const Machine = (() => {
     const here = step.instructions.map((instruction) => instruction.text);
     const theirs = there.instructions.map((instruction) => instruction.text);
     const name = version.replace(/-/g, ' ');
+    const program = referenceName();
     if (sameCode(here, theirs)) {
       return element('p', { class: 'compare', 'data-compare': 'same' },
         `${capital(name)}, the same ${here.length} instruction${here.length === 1 ? '' : 's'} ran to reach `
-        + 'this step as by reference, code addresses and function names aside.');
+        + `this step as ${program}, code addresses and function names aside.`);
     }
     let differs = 0;
     while (differs < here.length && differs < theirs.length && plain(here[differs]) === plain(theirs[differs])) {
@@ -112,9 +116,9 @@ const Machine = (() => {
     }
     const quote = (list) => (differs < list.length ? list[differs].replace(/\s+/g, ' ') : 'nothing');
     return element('p', { class: 'compare', 'data-compare': 'different' },
-      `${capital(name)}, not the same instructions as by reference to reach this step: ${here.length} ${name}, `
-      + `${theirs.length} by reference; instruction ${differs + 1} is ${quote(here)} ${name} and `
-      + `${quote(theirs)} by reference.`);
+      `${capital(name)}, not the same instructions as ${program} to reach this step: ${here.length} ${name}, `
+      + `${theirs.length} ${program}; instruction ${differs + 1} is ${quote(here)} ${name} and `
+      + `${quote(theirs)} ${program}.`);
   }
 
   function words(trace, index, before, reference, version) {
@@ -132,38 +136,75 @@ const Machine = (() => {
       list, comparison(trace, index, reference, version || ''));
   }
 
+  // What a listing does with memory, counted from its instructions: x86's
+  // operands in brackets, WebAssembly's loads and stores. A bracket first
+  // is written, but for those that only compare; lea only counts.
+  function memoryUse(entry) {
+    let loads = 0;
+    let stores = 0;
+    const through = new Set();
+    for (const instruction of entry.instructions) {
+      const [op, ...rest] = instruction.text.trim().split(/\s+/);
+      const operands = rest.join(' ').split(',');
+      if (/\.load/.test(op)) loads += 1;
+      else if (/\.store/.test(op)) stores += 1;
+      else if (!/^(lea|nop)/.test(op) && operands.some((operand) => operand.includes('['))) {
+        if (operands[0].includes('[') && !/^(cmp|test)/.test(op)) stores += 1;
+        if (operands.slice(1).some((operand) => operand.includes('['))
+          || (operands[0].includes('[') && !/^mov/.test(op))) loads += 1;
+        for (const operand of operands) {
+          const base = operand.match(/\[([a-z][a-z0-9]*)/);
+          if (base) through.add(base[1]);
+        }
+      }
+    }
+    return { loads, stores, through: [...through] };
+  }
+
+  const counted = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
+
+  function memoryWords(entry) {
+    const { loads, stores, through } = memoryUse(entry);
+    const length = counted(entry.instructions.length, 'instruction');
+    if (!loads && !stores) return `${length}, and none of them loads from memory or stores to it.`;
+    const where = through.length ? `, through the addresses in ${Facts.listed(through)}` : '';
+    return `${length}: ${counted(loads, 'load')} from memory and ${counted(stores, 'store')} to it${where}.`;
+  }
+
   function listing(entry, heading) {
     const list = element('ol', { class: 'instructions' });
     for (const instruction of entry.instructions) {
       list.append(element('li', {}, element('code', { class: 'instruction' },
         `${instruction.address}  ${instruction.text.replace(/\s+/g, ' ')}`)));
     }
-    return [element('h3', {}, heading), list];
+    return [element('h3', {}, heading), element('p', { 'data-memory': '' }, memoryWords(entry)), list];
   }
 
   // What ships: the real program's optimised routine; beside it another
   // version's, or one listing for both where they are the same.
   function shipped(trace, real, version) {
     const area = document.querySelector('[data-shipped]');
-    const drawnFor = trace === real || !(trace.shipped || []).length ? 'by-reference' : version;
-    if (!area || area.getAttribute('data-for') === drawnFor) return;
+    const alone = trace === real || !(trace.shipped || []).length;
+    const drawnFor = alone ? '' : version;
+    if (!area || (area.hasAttribute('data-for') && area.getAttribute('data-for') === drawnFor)) return;
     area.setAttribute('data-for', drawnFor);
     area.replaceChildren();
     const name = version.replace(/-/g, ' ');
+    const reference = referenceName();
     for (const entry of real.shipped || []) {
       const heading = `${entry.function}, release build for ${entry.target}`;
-      const theirs = drawnFor === 'by-reference' ? undefined
+      const theirs = alone ? undefined
         : trace.shipped.find((other) => other.target === entry.target && other.function === entry.function);
       if (!theirs) {
         area.append(...listing(entry, heading));
       } else if (sameCode(entry.instructions.map((i) => i.text), theirs.instructions.map((i) => i.text))) {
         area.append(...listing(entry, heading), element('p', { class: 'compare', 'data-compare': 'same' },
-          `${capital(name)} and by reference ship the same ${entry.instructions.length} instructions, `
+          `${capital(name)} and ${reference} ship the same ${entry.instructions.length} instructions, `
           + 'code addresses aside: one listing for both.'));
       } else {
-        area.append(...listing(entry, `${heading}, by reference`), ...listing(theirs, `${heading}, ${name}`),
+        area.append(...listing(entry, `${heading}, ${reference}`), ...listing(theirs, `${heading}, ${name}`),
           element('p', { class: 'compare', 'data-compare': 'different' },
-            `${capital(name)} and by reference ship different instructions.`));
+            `${capital(name)} and ${reference} ship different instructions.`));
       }
     }
   }

@@ -6,8 +6,6 @@
 
 // The C way, for the walkthrough to show beside the real routine: the caller
 // passes the addresses of its variables, and the routine writes through them.
-// Force-included ahead of the by-pointer main under the same guard, so the
-// real header is skipped.
 void exchange_values(std::int32_t* first, std::int32_t* second) noexcept;
 
 #endif

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // The common mistake, for the walkthrough to show beside the real routine:
-// taking the values means exchanging copies. Force-included ahead of
-// src/main.cpp under the same guard, so main calls this one unchanged.
+// taking the values means exchanging copies. The real main calls it
+// unchanged.
 void exchange_values(std::int32_t first, std::int32_t second) noexcept;
 
 #endif

@@ -1,0 +1,87 @@
+# SPDX-License-Identifier: MIT
+#
+# The walkthrough's versions beside the program, each a folder (see
+# walkthrough/versions.py): those under walkthrough/versions/ by name, then
+# a teacher's, in the order EXCHANGE_DEMO_WALKTHROUGH_VERSIONS gives them.
+# Every folder is checked when the build is configured, so a bad one stops
+# it, named, before anything is built. Each version's program is the real
+# main with its call made the version's, derived when the build runs so it
+# cannot drift and keeps every line number, linked with the folder's
+# exchange_values. Built by the walkthrough's Debug build to be traced and by
+# its release builds to show what ships; never installed or packaged. Same
+# options and warnings as the program.
+# Reads: EXCHANGE_DEMO_WALKTHROUGH_VERSIONS, PYTHON3_PROGRAM,
+# exchange_demo_options, exchange_demo_link_program (linkage.cmake).
+# Defines, for each version NAME, the targets walkthrough-NAME (its program)
+# and walkthrough-NAME-routine (its exchange_values, a library as the real
+# one is: it names the routine a stripped module does not), and the variables
+#   exchange_demo_walkthrough_versions  the names, in the switch's order
+#   exchange_demo_walkthrough_folders   their folders, in the same order
+#   exchange_demo_walkthrough_given     the teacher's folders alone
+#   exchange_demo_walkthrough_roots_NAME  the tracer's ROOT for its sources
+
+set(EXCHANGE_DEMO_WALKTHROUGH_VERSIONS "" CACHE STRING
+    "The walkthrough's further versions: folders, ;-separated, shown in this order after the built-in ones")
+if(NOT PYTHON3_PROGRAM)
+    find_program(PYTHON3_PROGRAM python3 REQUIRED)
+endif()
+
+set(script ${PROJECT_SOURCE_DIR}/walkthrough/versions.py)
+set(main ${PROJECT_SOURCE_DIR}/src/main.cpp)
+file(GLOB built_in LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/walkthrough/versions/*)
+list(SORT built_in)
+# A relative path is taken from the project, as a preset's would be.
+set(exchange_demo_walkthrough_given)
+foreach(folder IN LISTS EXCHANGE_DEMO_WALKTHROUGH_VERSIONS)
+    get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+    list(APPEND exchange_demo_walkthrough_given "${folder}")
+endforeach()
+set(exchange_demo_walkthrough_folders ${built_in} ${exchange_demo_walkthrough_given})
+
+execute_process(COMMAND ${PYTHON3_PROGRAM} ${script} check ${main} ${exchange_demo_walkthrough_folders}
+    RESULT_VARIABLE status ERROR_VARIABLE error)
+if(NOT status EQUAL 0)
+    string(STRIP "${error}" error)
+    message(FATAL_ERROR "${error}")
+endif()
+
+set(exchange_demo_walkthrough_versions)
+foreach(folder IN LISTS exchange_demo_walkthrough_folders)
+    get_filename_component(name ${folder} NAME)
+    list(APPEND exchange_demo_walkthrough_versions ${name})
+    # What the check read, so a changed folder is checked again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folder}/version.json)
+
+    set(derived ${PROJECT_BINARY_DIR}/walkthrough/versions/${name}/main.cpp)
+    add_custom_command(OUTPUT ${derived}
+        COMMAND ${PYTHON3_PROGRAM} ${script} derive ${main} ${folder} ${derived}
+        DEPENDS ${main} ${folder}/version.json ${script}
+        COMMENT "Deriving the ${name} main from src/main.cpp"
+        VERBATIM)
+
+    set(routine walkthrough-${name}-routine)
+    add_library(${routine} STATIC ${folder}/exchange_values.cpp ${folder}/exchange_values.hpp)
+    target_include_directories(${routine} PUBLIC ${folder})
+    target_compile_features(${routine} PUBLIC cxx_std_17)
+    target_link_libraries(${routine} PUBLIC exchange_demo_options)
+    set_target_properties(${routine} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+    # The derived main includes the folder's header, as the real one does
+    # the real header.
+    add_executable(walkthrough-${name} ${derived})
+    target_link_libraries(walkthrough-${name} PRIVATE ${routine})
+    exchange_demo_link_program(walkthrough-${name})
+
+    # Sources are traced by their paths relative to a root: those in the
+    # project and this build already are (reproducible.cmake); a folder from
+    # elsewhere is named by the version, under its parent.
+    set(roots "${PROJECT_BINARY_DIR}:${PROJECT_SOURCE_DIR}")
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${folder} in_source)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR ${folder} in_build)
+    if(NOT in_source AND NOT in_build)
+        target_compile_options(${routine} PRIVATE "-ffile-prefix-map=${folder}=${name}")
+        get_filename_component(parent ${folder} DIRECTORY)
+        string(APPEND roots ":${parent}")
+    endif()
+    set(exchange_demo_walkthrough_roots_${name} ${roots})
+endforeach()

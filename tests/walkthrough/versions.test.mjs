@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+//
+// A teacher's versions, from folders outside the tree: a throwaway build of
+// the walkthrough configured with them, its page checked in chromium, then
+// configured again with one bad folder at a time. Besides what browser.mjs
+// reads from the environment: CMAKE, SOURCE_DIR and CXX, to configure that
+// build.
+
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { describe, test } from 'node:test';
+import { open, shownSteps, until, versions, work } from './browser.mjs';
+
+const build = join(work, 'build');
+const cmake = (...args) => spawnSync(process.env.CMAKE, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+// The walkthrough preset's settings, in a build of its own.
+const configure = (folders) => cmake('-S', process.env.SOURCE_DIR, '-B', build, '-G', 'Ninja',
+  '-DCMAKE_BUILD_TYPE=Debug', '-DEXCHANGE_DEMO_DEVELOPER=ON', '-DEXCHANGE_DEMO_WALKTHROUGH=ON',
+  '-DEXCHANGE_DEMO_LINT=OFF', '-DCMAKE_COMPILE_WARNING_AS_ERROR=ON', `-DCMAKE_CXX_COMPILER=${process.env.CXX}`,
+  `-DEXCHANGE_DEMO_WALKTHROUGH_VERSIONS=${folders.join(';')}`);
+
+const HEADER = `#ifndef EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#define EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#include <cstdint>
+void exchange_values(std::int32_t& first, std::int32_t& second) noexcept;
+#endif
+`;
+// The mistake a class makes: no temporary, so both end up 4.
+const NO_TEMPORARY = `#include "exchange_values.hpp"
+
+void exchange_values(std::int32_t& first, std::int32_t& second) noexcept
+{
+    first = second;
+    second = first;
+}
+`;
+const THROUGH_SWAP = `#include "exchange_values.hpp"
+
+#include <utility>
+
+void exchange_values(std::int32_t& first, std::int32_t& second) noexcept
+{
+    std::swap(first, second);
+}
+`;
+
+// A version's folder under the test's own; `files` replace or, as null,
+// leave out its files.
+function folder(name, files = {}) {
+  const at = join(work, 'lesson', String(Math.random()).slice(2), name);
+  mkdirSync(at, { recursive: true });
+  const all = {
+    'exchange_values.hpp': HEADER,
+    'exchange_values.cpp': NO_TEMPORARY,
+    'version.json': JSON.stringify({ label: 'No temporary', summary: 'Forget the temporary and see both become 4.' }),
+    ...files,
+  };
+  for (const [file, text] of Object.entries(all)) if (text !== null) writeFileSync(join(at, file), text);
+  return at;
+}
+
+// Words that must stay text, in a label and a summary.
+const MARKUP_LABEL = 'No temporary <img src=x onerror=alert(1)>';
+const MARKUP_SUMMARY = 'Both become 4: </script><script>alert(2)</script> and <b>no</b> bold.';
+const noTemporary = folder('no-temporary', {
+  'version.json': JSON.stringify({ label: { fr: 'Sans temporaire', en: MARKUP_LABEL }, summary: MARKUP_SUMMARY }),
+});
+const throughSwap = folder('through-swap', {
+  'exchange_values.cpp': THROUGH_SWAP,
+  'version.json': JSON.stringify({ label: 'Through std::swap', summary: 'The library exchanges them.' }),
+});
+
+test('no version\'s name is written in the build\'s CMake, build_page.py or the page\'s scripts', () => {
+  const source = process.env.SOURCE_DIR;
+  const files = [join(source, 'walkthrough', 'build_page.py'),
+    ...readdirSync(join(source, 'cmake')).filter((name) => name.endsWith('.cmake')).map((name) => join(source, 'cmake', name)),
+    ...readdirSync(join(source, 'walkthrough', 'page')).filter((name) => name.endsWith('.js'))
+      .map((name) => join(source, 'walkthrough', 'page', name))];
+  const named = [];
+  for (const file of files) {
+    const text = readFileSync(file, 'utf8');
+    for (const version of versions) {
+      if (text.includes(version) || text.includes(version.replace(/-/g, '_'))) named.push(`${file}: ${version}`);
+    }
+  }
+  assert.deepEqual(named, []);
+});
+
+describe('a teacher\'s versions from outside the tree', () => {
+  let built;
+  test('configure and build with two, the page among what is built', () => {
+    // Given after the built-in ones, in this order, not by name.
+    const configured = configure([noTemporary, throughSwap]);
+    assert.equal(configured.status, 0, configured.stderr);
+    const made = cmake('--build', build, '--target', 'walkthrough');
+    assert.equal(made.status, 0, made.stdout + made.stderr);
+    built = {
+      url: pathToFileURL(join(build, 'exchange-demo-walkthrough.html')).href,
+      trace: JSON.parse(readFileSync(join(build, 'exchange-demo-no-temporary-trace.json'), 'utf8')),
+    };
+  });
+
+  test('the switch follows the list, each label as its characters', async () => {
+    const { page, problems, close } = await open(built.url);
+    const buttons = await page.$$eval('[data-version]', (nodes) => nodes.map((n) => [n.dataset.version, n.textContent]));
+    assert.deepEqual(buttons.map(([name]) => name), [...versions, 'no-temporary', 'through-swap']);
+    assert.deepEqual(buttons.slice(-2).map(([, label]) => label), [MARKUP_LABEL, 'Through std::swap']);
+    assert.equal(await page.textContent('[data-summary="no-temporary"]'), MARKUP_SUMMARY);
+    assert.equal(await page.$$eval('img, b, header script', (nodes) => nodes.length), 0);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('its steps and right answers follow its own trace: both end up 4', async () => {
+    const { page, problems, close } = await open(`${built.url}#version=no-temporary`);
+    const lesson = shownSteps(built.trace, 'lesson');
+    assert.equal(await page.getAttribute('[data-version="no-temporary"]', 'aria-pressed'), 'true');
+    assert.equal(await page.textContent('[data-step]'), `Step 1 of ${lesson.length}`);
+    assert.equal(built.trace.steps.at(-1).stdout, '3 4\n4 4\n');
+    let asked = 0;
+    for (let n = 1; n <= lesson.length; n += 1) {
+      if (n > 1) await page.keyboard.press('ArrowRight');
+      const box = page.locator('[data-question="output"]');
+      if (!(await box.isVisible())) continue;
+      asked += 1;
+      await box.getByLabel('4 4', { exact: true }).check();
+      await box.locator('[data-check]').click();
+      assert.equal(await box.locator('[data-feedback]').getAttribute('data-correct'), 'true');
+    }
+    assert.equal(asked, 1);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('"What ships" counts its own listing, not by reference\'s', async () => {
+    // Moves alone, as these routines make: from brackets a load, into them a store.
+    const counted = (entry) => {
+      const texts = entry.instructions.map((instruction) => instruction.text);
+      const loads = texts.filter((t) => /\.load|^mov\s+\w+,.*\[/.test(t)).length;
+      const stores = texts.filter((t) => /\.store|^mov\s+.*\[[^\]]*\],/.test(t)).length;
+      return `${loads} load${loads === 1 ? '' : 's'} from memory and ${stores} store${stores === 1 ? '' : 's'} to it`;
+    };
+    const reference = JSON.parse(readFileSync(join(build, 'exchange-demo-trace.json'), 'utf8'));
+    const { page, close } = await open(`${built.url}#version=no-temporary`);
+    await page.click('[data-machine] summary');
+    await until(page, '[data-shipped]', ['']);
+    const said = await page.$$eval('[data-shipped] [data-memory]', (nodes) => nodes.map((n) => n.textContent));
+    // By reference's listing and this version's, for each target.
+    const want = reference.shipped.flatMap((entry, n) => [entry, built.trace.shipped[n]]).map(counted);
+    assert.equal(said.length, want.length);
+    said.forEach((words, n) => assert.ok(words.includes(`: ${want[n]}`), `${words} / ${want[n]}`));
+    assert.notEqual(want[0], want[1]);
+    await close();
+  });
+});
+
+describe('a bad folder stops the build, named', () => {
+  const call = (text) => JSON.stringify({ label: 'Late', summary: 'S.', call: text });
+  const cases = [
+    ['a missing file', folder('missing', { 'exchange_values.cpp': null }), /missing: no exchange_values\.cpp/],
+    ['version.json not JSON', folder('not-json', { 'version.json': '{"label": "A",' }), /not-json: version\.json is not valid JSON/],
+    ['an unknown key', folder('unknown', { 'version.json': '{"label": "A", "summary": "S.", "colour": "red"}' }),
+      /unknown: version\.json has an unknown key "colour"/],
+    ['an empty label', folder('empty', { 'version.json': '{"label": " ", "summary": "S."}' }), /empty: version\.json's label is empty/],
+    ['a label over 60 characters', folder('long', { 'version.json': JSON.stringify({ label: 'é'.repeat(61), summary: 'S.' }) }),
+      /long: version\.json's label is 61 characters long, over 60/],
+    ['a name taken', folder('by-value'), /by-value: the version by-value is there already/],
+    ['the program\'s own name', folder('by-reference'), /by-reference: the version by-reference is there already, from the page itself/],
+    ['a name of other characters', folder('No_Temporary'), /No_Temporary: a version's folder is named in lowercase/],
+    ['a call main does not make', folder('swapped', { 'version.json': call('exchange_values(&y, &x);') }),
+      /swapped: version\.json's call "exchange_values\(&y, &x\);" matches no call in .*main\.cpp/],
+    ['a call changing other lines', folder('two-lines', { 'version.json': call('exchange_values(&x,\n&y);') }),
+      /two-lines: version\.json's call would change \S*main\.cpp beyond its line \d+/],
+  ];
+  for (const [name, at, message] of cases) {
+    test(name, () => {
+      const run = configure([at]);
+      assert.notEqual(run.status, 0);
+      // As CMake wraps it.
+      const said = run.stderr.replace(/\s+/g, ' ');
+      assert.match(said, message);
+      // One message, with the folder's whole path.
+      assert.ok(said.includes(at), run.stderr);
+      assert.equal(run.stderr.match(/CMake Error/g).length, 1, run.stderr);
+    });
+  }
+
+  test('a routine that does not compile, in the compiler\'s words', () => {
+    const at = folder('broken', { 'exchange_values.cpp': `${NO_TEMPORARY}int broken = ;\n` });
+    assert.equal(configure([at]).status, 0);
+    const page = join(build, 'exchange-demo-walkthrough.html');
+    const made = cmake('--build', build, '--target', 'walkthrough');
+    assert.notEqual(made.status, 0);
+    assert.match(made.stdout, new RegExp(`${at.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}/exchange_values\\.cpp:\\d+:\\d+: error`));
+    // The page of the last good build is not made again without it.
+    assert.ok(!existsSync(page) || !readFileSync(page, 'utf8').includes('data-version="broken"'));
+  });
+});

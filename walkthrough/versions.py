@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The walkthrough's versions: each a folder holding exchange_values.hpp,
+exchange_values.cpp and version.json, named by the folder.
+
+usage: versions.py check MAIN FOLDER...
+       versions.py derive MAIN FOLDER OUTPUT
+
+check reads every folder as the build will, and says what is wrong with the
+first bad one; the build runs it when it is configured, so a bad folder
+stops it before anything is built. derive writes the version's main: MAIN
+with its one call of exchange_values made the version's own, on the same
+line, so every other line keeps its number.
+
+version.json holds "label" (the switch's words), "summary" (one sentence
+for the header) and optionally "call" (the line main's call becomes). A
+label or summary is a string, or an object of strings keyed by language.
+"""
+
+import json
+import os
+import re
+import sys
+
+FILES = ("exchange_values.hpp", "exchange_values.cpp", "version.json")
+KEYS = {"label", "summary", "call"}
+NAME = re.compile(r"^[a-z0-9]+(?:-[a-z0-9]+)*$")
+LABEL_LIMIT = 60
+CALL = re.compile(r"^exchange_values\s*\((.*)\)\s*;$", re.S)
+IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
+LANGUAGE = "en"
+
+
+class Bad(Exception):
+    pass
+
+
+def words(value, language=LANGUAGE):
+    """A label's or summary's text in a language: the first given where it
+    has none in that one."""
+    if isinstance(value, str):
+        return value
+    return value.get(language, next(iter(value.values())))
+
+
+def _texts(folder, key, value):
+    where = "%s: version.json's %s" % (folder, key)
+    if isinstance(value, str):
+        texts = [value]
+    elif isinstance(value, dict) and value and all(isinstance(v, str) for v in value.values()):
+        texts = list(value.values())
+    else:
+        raise Bad("%s must be a string, or an object of strings keyed by language" % where)
+    for text in texts:
+        if not text.strip():
+            raise Bad("%s is empty" % where)
+        if key == "label" and len(text) > LABEL_LIMIT:
+            raise Bad("%s is %d characters long, over %d: \"%s\"" % (where, len(text), LABEL_LIMIT, text))
+
+
+def read(folder):
+    """The version in a folder, as {"name", "folder", "label", "summary",
+    "call"}; Bad, naming the folder, if it is not one."""
+    folder = os.path.abspath(folder)
+    name = os.path.basename(folder)
+    if not os.path.isdir(folder):
+        raise Bad("%s: no such folder" % folder)
+    if not NAME.match(name):
+        raise Bad("%s: a version's folder is named in lowercase letters, digits and single hyphens "
+                  "between them, not \"%s\"" % (folder, name))
+    for file in FILES:
+        if not os.path.isfile(os.path.join(folder, file)):
+            raise Bad("%s: no %s; a version holds %s" % (folder, file, ", ".join(FILES)))
+    try:
+        with open(os.path.join(folder, "version.json"), encoding="utf-8") as stream:
+            settings = json.load(stream)
+    except (OSError, UnicodeDecodeError, ValueError) as error:
+        raise Bad("%s: version.json is not valid JSON: %s" % (folder, error)) from None
+    if not isinstance(settings, dict):
+        raise Bad("%s: version.json must hold an object" % folder)
+    unknown = sorted(set(settings) - KEYS)
+    if unknown:
+        raise Bad("%s: version.json has an unknown key \"%s\"; it may hold label, summary and call"
+                  % (folder, unknown[0]))
+    for key in ("label", "summary"):
+        if key not in settings:
+            raise Bad("%s: version.json has no %s" % (folder, key))
+        _texts(folder, key, settings[key])
+    call = settings.get("call")
+    if call is not None and not isinstance(call, str):
+        raise Bad("%s: version.json's call must be a string" % folder)
+    return {"name": name, "folder": folder, "label": settings["label"], "summary": settings["summary"],
+            "call": call}
+
+
+def derived(main_path, version):
+    """MAIN's text with its call made the version's."""
+    with open(main_path, encoding="utf-8") as stream:
+        text = stream.read()
+    lines = text.split("\n")
+    calls = [n for n, line in enumerate(lines) if "exchange_values(" in line]
+    if len(calls) != 1 or not CALL.match(lines[calls[0]].strip()):
+        raise Bad("%s must call exchange_values exactly once, on a line of its own; found %d calls: "
+                  "no version's main can be derived from it" % (main_path, len(calls)))
+    line = lines[calls[0]]
+    ours = line.strip()
+    call = version["call"]
+    if call is None or call.strip() == ours:
+        return text
+    wanted = IDENTIFIER.findall(CALL.match(ours).group(1))
+    given = CALL.match(call.strip())
+    if not given or IDENTIFIER.findall(given.group(1)) != wanted:
+        raise Bad("%s: version.json's call \"%s\" matches no call in %s, which calls \"%s\": "
+                  "the call must be of exchange_values on %s" % (version["folder"], call, main_path, ours,
+                                                               " and ".join(wanted)))
+    result = lines[:calls[0]] + [line.replace(ours, call.strip())] + lines[calls[0] + 1:]
+    # Only the call's line may differ, or the version's line numbers drift
+    # from the program's.
+    after = "\n".join(result).split("\n")
+    if len(after) != len(lines) or any(a != b for n, (a, b) in enumerate(zip(lines, after)) if n != calls[0]):
+        raise Bad("%s: version.json's call would change %s beyond its line %d" % (version["folder"], main_path,
+                                                                                 calls[0] + 1))
+    return "\n".join(result)
+
+
+def page_own():
+    """The versions the page holds itself, such as the program's own."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "page", "page.html"), encoding="utf-8") as stream:
+        return re.findall(r'data-version="([^"]+)"', stream.read())
+
+
+def check(main_path, folders):
+    seen = {name: "the page itself" for name in page_own()}
+    for folder in folders:
+        version = read(folder)
+        if version["name"] in seen:
+            raise Bad("%s: the version %s is there already, from %s" % (version["folder"], version["name"],
+                                                                      seen[version["name"]]))
+        seen[version["name"]] = version["folder"]
+        derived(main_path, version)
+
+
+def main(argv):
+    try:
+        if len(argv) >= 3 and argv[1] == "check":
+            check(argv[2], argv[3:])
+        elif len(argv) == 5 and argv[1] == "derive":
+            text = derived(argv[2], read(argv[3]))
+            with open(argv[4], "w", encoding="utf-8") as stream:
+                stream.write(text)
+        else:
+            print(__doc__.split("\n\n")[1], file=sys.stderr)
+            return 2
+    except Bad as error:
+        print("exchange-demo: walkthrough version %s" % error, file=sys.stderr)
+        return 1
+    except OSError as error:
+        print("exchange-demo: walkthrough version: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
