@@ -190,15 +190,18 @@ test('keys and buttons move through the steps, and the address follows', async (
 test('an address out of range or garbled opens the nearest sensible step', async () => {
   const every = traces['by-reference'].steps.length;
   const lesson = shownSteps(traces['by-reference'], 'lesson').length;
-  for (const [hash, shown] of [
+  for (const [hash, shown, kept] of [
     ['#step=0', `Step 1 of ${lesson}`],
     [`#step=${every + 5}`, `Step ${lesson} of ${lesson}`],
     [`#view=every&step=${every + 5}`, `Step ${every} of ${every}`],
     ['#step=15&view=every', `Step 15 of ${every}`],
-    ['#version=nonsense&view=&step=x', `Step 1 of ${lesson}`],
+    ['#version=nonsense&view=&step=x', `Step 1 of ${lesson}`, '#step=1'],
+    // Names every object has are no version or view of the page's.
+    ['#version=toString&view=constructor&step=2', `Step 2 of ${lesson}`, '#step=2'],
   ]) {
     const { page, close } = await open(`${pageUrl}${hash}`);
     assert.equal(await page.textContent('[data-step]'), shown, hash);
+    if (kept) assert.equal(new URL(page.url()).hash, kept, hash);
     await close();
   }
 });

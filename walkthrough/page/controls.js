@@ -34,8 +34,8 @@ const Controls = (function controls() {
 
   function fromAddress() {
     const parts = new URLSearchParams(window.location.hash.replace(/^#/, ''));
-    const version = parts.get('version') in VERSIONS ? parts.get('version') : REFERENCE;
-    const view = parts.get('view') in VIEWS ? parts.get('view') : 'lesson';
+    const version = Object.hasOwn(VERSIONS, parts.get('version')) ? parts.get('version') : REFERENCE;
+    const view = Object.hasOwn(VIEWS, parts.get('view')) ? parts.get('view') : 'lesson';
     const step = Number.parseInt(parts.get('step') || '1', 10);
     return { version, view, step: Number.isNaN(step) ? 1 : step };
   }
