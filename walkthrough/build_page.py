@@ -3,7 +3,7 @@
 """Builds the walkthrough page: one HTML file with its styles, scripts, the
 traces and the WebAssembly module inline, which works opened from disk.
 
-usage: build_page.py REFERENCE_TRACE [--version FOLDER TRACE]... MODULE OUTPUT
+usage: build_page.py [--pseudo-locale] REFERENCE_TRACE [--version FOLDER TRACE]... MODULE OUTPUT
 
 REFERENCE_TRACE is the program's own; each --version adds the version in
 FOLDER (see versions.py) with its trace, to the switch in that order. A
@@ -31,10 +31,12 @@ import versions  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
-# Facts before the drawing that uses them; the controls last, since they
+# The words first, right after the header, so that it is in the learner's
+# language when first painted. Facts before the drawing that uses them; the controls last, since they
 # draw the first step. What the first step does not need comes after it.
 # painted.js first, to see the first frame.
-SCRIPTS = ["painted.js", "messages.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
+EARLY_SCRIPTS = ["messages.js"]
+SCRIPTS = ["painted.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
 LATE_SCRIPTS = ["wasi.js", "scorm.js"]
 
 
@@ -75,7 +77,35 @@ def text(words):
     return html.escape(versions.words(words), quote=True)
 
 
+def every_language(words, languages):
+    """A teacher's words in each of the page's languages, for the page to
+    switch between: JSON, for an attribute."""
+    chosen = {}
+    for language in languages:
+        if language == catalogues.PSEUDO:
+            chosen[language] = catalogues.pseudo_text(versions.words(words))
+        else:
+            chosen[language] = versions.words(words, language)
+    return html.escape(json.dumps(chosen, ensure_ascii=False), quote=True)
+
+
+def fill_words(template, english):
+    """page.html's {{message}} places in English, the language the page is
+    built in: in an attribute as text, elsewhere with its marks."""
+    def message(match):
+        key = match.group(2)
+        if key not in english or not isinstance(english[key], str):
+            raise ValueError("page.html names {{%s}}, which is no message" % key)
+        if match.group(1):
+            return match.group(1) + html.escape(english[key], quote=True)
+        return catalogues.rich_html(english[key])
+    return re.sub(r'(=")?\{\{([\w.-]+)\}\}', message, template)
+
+
 def main(argv):
+    # Tests only: the pseudo-locale beside the real languages.
+    with_pseudo = "--pseudo-locale" in argv
+    argv = [argument for argument in argv if argument != "--pseudo-locale"]
     arguments = split_arguments(argv)
     if arguments is None:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
@@ -109,13 +139,17 @@ def main(argv):
         for fault in faults:
             print("build_page: messages/%s" % fault, file=sys.stderr)
         return 1
+    if with_pseudo:
+        messages[catalogues.PSEUDO] = catalogues.pseudo(messages[catalogues.SOURCE])
+    languages = [catalogues.SOURCE] + [language for language in messages if language != catalogues.SOURCE]
 
     style = read("style.css")
+    early_scripts = [read(name) for name in EARLY_SCRIPTS]
     scripts = [read(name) for name in SCRIPTS]
     late_scripts = [read(name) for name in LATE_SCRIPTS]
     policy = "; ".join([
         "default-src 'none'",
-        "script-src %s 'wasm-unsafe-eval'" % " ".join(digest(script) for script in scripts + late_scripts),
+        "script-src %s 'wasm-unsafe-eval'" % " ".join(digest(script) for script in early_scripts + scripts + late_scripts),
         "style-src %s" % digest(style),
         "img-src 'none'",
         "connect-src 'none'",
@@ -128,21 +162,35 @@ def main(argv):
         "TRACE": as_script_data(reference),
         "MESSAGES": as_script_data(messages),
         "VERSIONS": "\n".join(
-            '<button type="button" data-version="%s" data-trace="%s-trace-data" aria-pressed="false">%s</button>'
-            % (version["name"], version["name"], text(version["label"])) for version, _ in late
+            '<button type="button" data-version="%s" data-trace="%s-trace-data" aria-pressed="false" data-words="%s">'
+            '%s</button>' % (version["name"], version["name"], every_language(version["label"], languages),
+                             text(version["label"])) for version, _ in late
         ),
         "SUMMARIES": "\n".join(
-            '<span data-summary="%s">%s</span>' % (version["name"], text(version["summary"])) for version, _ in late
+            '<span data-summary="%s" data-words="%s">%s</span>' % (
+                version["name"], every_language(version["summary"], languages), text(version["summary"]))
+            for version, _ in late
         ),
         "LATE_TRACES": "\n".join(
             '<script type="application/json" id="%s-trace-data">%s</script>' % (version["name"], as_script_data(trace))
             for version, trace in late
         ),
         "MODULE": module,
+        "EARLY_SCRIPTS": "\n".join("<script>%s</script>" % script for script in early_scripts),
+        "NOSCRIPT": "\n".join('<p lang="%s">%s</p>' % (language, catalogues.rich_html(messages[language]["noscript"]))
+                              for language in languages),
+        "LANGUAGES": "\n".join(
+            '<button type="button" data-lang="%s" lang="%s" aria-pressed="%s">%s</button>' % (
+                language, language, "true" if language == catalogues.SOURCE else "false",
+                html.escape(messages[language]["language.name"], quote=False)) for language in languages),
         "SCRIPTS": "\n".join("<script>%s</script>" % script for script in scripts),
         "LATE_SCRIPTS": "\n".join("<script>%s</script>" % script for script in late_scripts),
     }
-    template = read("page.html")
+    try:
+        template = fill_words(read("page.html"), messages[catalogues.SOURCE])
+    except ValueError as error:
+        print("build_page: %s" % error, file=sys.stderr)
+        return 1
     for name in parts:
         if template.count("@%s@" % name) != 1:
             print("build_page: page.html must hold @%s@ once" % name, file=sys.stderr)

@@ -11,6 +11,7 @@ usage: catalogues.py [FOLDER]   checks the catalogues in FOLDER (messages/),
                                 naming each fault; exit 1 when there is one
 """
 
+import html
 import json
 import os
 import re
@@ -88,6 +89,50 @@ def problems(catalogues):
         for key in sorted(set(source) - set(catalogue)):
             found.append("%s: %s is missing" % (language, key))
     return found
+
+
+# A pseudo-locale for tests, the way browsers test theirs: every letter
+# accented, every vowel doubled (about 40% longer, as translations run), each
+# message bracketed; placeholders and `code` kept as they are.
+PSEUDO = "en-XA"
+ACCENTED = dict(zip("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                    "áƀçďéƒĝĥíĵķļṁñóƥʠŕšţúṽŵẋýžÁƁÇĎÉƑĜĤÍĴĶĻṀÑÓƤɊŔŠŢÚṼŴẊÝŽ"))
+KEPT = re.compile(r"(\{\w+\}|`[^`]*`)")
+
+
+def pseudo_text(text):
+    def accent(part):
+        return "".join(ACCENTED.get(letter, letter) * (2 if letter in "aeiouAEIOU" else 1) for letter in part)
+    return "[%s]" % "".join(part if KEPT.fullmatch(part) else accent(part) for part in KEPT.split(text))
+
+
+def pseudo(source):
+    """The pseudo-locale's catalogue, made from English's."""
+    made = {}
+    for key, message in source.items():
+        if isinstance(message, str):
+            made[key] = pseudo_text(message)
+        else:
+            made[key] = {form: pseudo_text(text) for form, text in message.items()}
+    return made
+
+
+# The little markup a static message may carry: *strong* and `code`.
+RICH = re.compile(r"\*([^*]+)\*|`([^`]+)`")
+
+
+def rich_html(text):
+    """A message as HTML: its text escaped, its marks as elements."""
+    out, at = [], 0
+    for match in RICH.finditer(text):
+        out.append(html.escape(text[at:match.start()], quote=False))
+        if match.group(1) is not None:
+            out.append("<strong>%s</strong>" % html.escape(match.group(1), quote=False))
+        else:
+            out.append("<code>%s</code>" % html.escape(match.group(2), quote=False))
+        at = match.end()
+    out.append(html.escape(text[at:], quote=False))
+    return "".join(out)
 
 
 def main(argv):

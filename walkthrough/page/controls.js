@@ -18,8 +18,12 @@ const Controls = (function controls() {
       label: button.textContent };
   }
   const REFERENCE = Object.keys(VERSIONS)[0];
+  const { say } = Messages;
+  // The version's label as its button shows it, in the language in use.
+  const labelOf = (version) => document.querySelector(`[data-version="${version}"]`).textContent;
   const held = (version) => document.getElementById(VERSIONS[version].data) !== null;
-  const VIEWS = { lesson: 'main and exchange_values', every: 'every traced line' };
+  // Each view and its words in a handout's title.
+  const VIEWS = { lesson: 'view.lesson-title', every: 'view.every-title' };
   const traces = {};
   const traceOf = (version) => {
     if (!traces[version]) traces[version] = JSON.parse(document.getElementById(VERSIONS[version].data).textContent);
@@ -28,6 +32,9 @@ const Controls = (function controls() {
 
   // What is on screen; `at` counts the steps of the view, from 0.
   const state = { version: REFERENCE, view: 'lesson', at: 0 };
+  // Whether the language is the learner's choice, kept in the address, or
+  // the browser's.
+  let languageKept = Messages.fromAddress;
   let shownSteps = [];
   let drawnVersion = null;
   let handoutMade = false;
@@ -40,11 +47,13 @@ const Controls = (function controls() {
     return { version, view, step: Number.isNaN(step) ? 1 : step };
   }
 
-  function address() {
+  // The place in the address's form; with the language where it is kept.
+  function address(withLanguage = true) {
     const parts = [];
     if (state.version !== REFERENCE) parts.push(`version=${state.version}`);
     if (state.view !== 'lesson') parts.push(`view=${state.view}`);
     parts.push(`step=${state.at + 1}`);
+    if (withLanguage && languageKept) parts.push(`lang=${Messages.language()}`);
     return `#${parts.join('&')}`;
   }
 
@@ -73,7 +82,7 @@ const Controls = (function controls() {
     const total = shownSteps.length;
     const index = shownSteps[state.at];
     const before = state.at > 0 ? shownSteps[state.at - 1] : undefined;
-    const counter = `Step ${state.at + 1} of ${total}`;
+    const counter = say('step.counter', { number: state.at + 1, total });
     $('[data-step]').textContent = counter;
     $('[data-prev]').disabled = state.at === 0;
     $('[data-next]').disabled = state.at === total - 1;
@@ -91,7 +100,7 @@ const Controls = (function controls() {
   // Where the learner is, in the address's words too; null before the
   // first step is drawn.
   const place = () => (shownSteps.length ? { version: state.version, view: state.view, at: state.at,
-    steps: shownSteps.length, address: address().slice(1) } : null);
+    steps: shownSteps.length, address: address(false).slice(1) } : null);
 
   // Version, view and step together, keeping to the steps there are. The
   // handout follows the version and view, not the step.
@@ -119,7 +128,7 @@ const Controls = (function controls() {
 
   function makeHandout() {
     handoutMade = true;
-    const title = `${VERSIONS[state.version].label}, ${VIEWS[state.view]}.`;
+    const title = say('handout.title', { version: labelOf(state.version), view: say(VIEWS[state.view]) });
     Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
       state.version, state.view === 'lesson' ? Questions.of(traceOf(state.version)) : []);
   }
@@ -127,14 +136,20 @@ const Controls = (function controls() {
   function start() {
     const asked = fromAddress();
     if (!held(asked.version)) asked.version = REFERENCE;
+    // The header is in the learner's language already; now the rest.
+    if (Messages.language() !== 'en') Messages.localize(document);
     $('#walkthrough').hidden = false;
     show(asked.version, asked.view, asked.step - 1);
     performance.mark('first-step-drawn');
-    showOrigin();
-    // The handout once the step is painted, and again before printing in
-    // case the learner's choices changed since.
+    // The handout and where the trace comes from once the step is painted
+    // (the origin names a list, whose first format is slow to make), and
+    // the handout again before printing in case the learner's choices
+    // changed since.
     window.addEventListener('beforeprint', makeHandout);
-    requestAnimationFrame(() => setTimeout(() => { if (!handoutMade) makeHandout(); }, 0));
+    requestAnimationFrame(() => setTimeout(() => {
+      showOrigin();
+      if (!handoutMade) makeHandout();
+    }, 0));
   }
   // The header is painted first, the step in the task after that paint:
   // laying out the step costs more than all the rest. That task goes ahead
@@ -164,6 +179,21 @@ const Controls = (function controls() {
   for (const button of document.querySelectorAll('[data-view]')) {
     button.addEventListener('click', () => choose(state.version, button.getAttribute('data-view')));
   }
+  // Another language: every word again, the place and the answers kept.
+  function speak(language) {
+    if (language === Messages.language() && languageKept) return;
+    Messages.use(language);
+    languageKept = true;
+    Messages.localize(document);
+    $('[data-shipped]').removeAttribute('data-for');
+    if (!shownSteps.length) return;
+    draw();
+    showOrigin();
+    if (handoutMade) makeHandout();
+  }
+  for (const button of document.querySelectorAll('[data-lang]')) {
+    button.addEventListener('click', () => speak(button.getAttribute('data-lang')));
+  }
   document.addEventListener('keydown', (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
     const moves = { ArrowLeft: state.at - 1, ArrowRight: state.at + 1, Home: 0, End: shownSteps.length - 1 };
@@ -190,19 +220,23 @@ const Controls = (function controls() {
   });
 
   function showOrigin() {
-    const origin = traceOf(REFERENCE).origin || {};
-    $('#origin').textContent = `Traced by GDB ${origin.gdb || '(version unknown)'} from a debug build `
-      + `of the same sources (${origin.compiler || 'compiler unknown'}). The addresses are that run's: `
-      + 'another machine, build or environment places the variables elsewhere. The program that ships is '
-      + 'optimised: it keeps x and y in registers or folds them away, so it has no line-by-line trace '
-      + 'like this one; its exchange_values is listed under "What ships" beneath the arrows.';
+    const reference = traceOf(REFERENCE);
+    const origin = reference.origin || {};
+    // What the optimiser keeps in registers: main's own integers.
+    const main = reference.steps.find((step) => step.frames.length)?.frames[0];
+    const integers = (main ? main.variables : []).filter((v) => /^(std::)?u?int\d*(_t)?$/.test(v.type.trim()) && v.address).map((v) => v.name);
+    const routine = (reference.shipped || [])[0]?.function || Facts.innermost(reference.steps[0]).function;
+    $('#origin').textContent = say('about.origin', { gdb: origin.gdb || say('about.unknown-gdb'),
+      compiler: origin.compiler || say('about.unknown-compiler'), variables: integers, routine,
+      heading: say('ships.title') });
   }
 
   // The real program, run here: the module is stored compressed.
   $('[data-run]').addEventListener('click', async () => {
     const output = $('[data-run-output]');
     const status = $('[data-run-status]');
-    status.textContent = 'running';
+    status.removeAttribute('data-m');
+    status.textContent = say('run.running');
     try {
       const encoded = document.getElementById('module-data').textContent.trim();
       const packed = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
@@ -215,7 +249,7 @@ const Controls = (function controls() {
       status.textContent = String(code);
     } catch (error) {
       output.textContent = '';
-      status.textContent = `could not run: ${error.message}`;
+      status.textContent = say('run.failed', { error: error.message });
     }
   });
 

@@ -8,6 +8,7 @@
 
 const Machine = (() => {
   const { element } = Draw;
+  const { say } = Messages;
 
   // The instructions between the step shown before and this one.
   function instructions(trace, index, before) {
@@ -45,36 +46,35 @@ const Machine = (() => {
 
   function registerWords(name, value, seen) {
     const owner = seen.byAddress.get(BigInt(value));
-    if (owner) return `${name} = ${value}, the address of ${owner}`;
+    if (owner) return say('machine.register-address', { register: name, value, owner });
     const number = BigInt(value);
-    return number < 1024n ? `${name} = ${value}, the number ${number}` : `${name} = ${value}`;
+    return say(number < 1024n ? 'machine.register-number' : 'machine.register', { register: name, value, number });
   }
 
   function changeWords(instruction, change, seen, order) {
     const variable = seen.byKey.get(change.variable);
     const name = variable ? variable.name : change.variable;
-    let what = change.from === null
-      ? `${name} is set to ${Facts.shown(change.to)}`
-      : `${name} changes from ${Facts.shown(change.from)} to ${Facts.shown(change.to)}`;
     // A pointer's new value, named as the address of one of ours.
     const pointee = /^0x[0-9a-f]+$/.test(String(change.to)) ? seen.byAddress.get(BigInt(change.to)) : undefined;
-    if (pointee) what += `, the address of ${pointee}`;
-    if (/^call\b/.test(instruction.text)) return `the call ran whole: ${what}`;
+    const words = { name, owner: name, value: Facts.shown(change.to), from: Facts.shown(change.from),
+      to: Facts.shown(change.to), pointee };
+    const what = say(`${change.from === null ? 'machine.set' : 'machine.changes'}${pointee ? '-address' : ''}`, words);
+    if (/^call\b/.test(instruction.text)) return say('machine.call-whole', { what });
     if (!variable || !Number.isInteger(change.to) || !/int32_t/.test(variable.type)) return what;
-    return `stores ${change.to} at ${variable.address}: ${what}. In memory: `
-      + `${bytesOf(change.to, order)} (${order}-endian)`;
+    return say(order === 'big' ? 'machine.stores-big' : 'machine.stores-little', { value: change.to,
+      address: variable.address, what, bytes: bytesOf(change.to, order) });
   }
 
   function instructionItem(instruction, seen, order, ours) {
     const said = [];
     if (/^call\b/.test(instruction.text) && !ours.some((name) => instruction.text.includes(`${name}(`))) {
-      said.push('a call into the library, run whole');
+      said.push(say('machine.library-call'));
     }
     for (const [name, value] of Object.entries(instruction.registers || {})) said.push(registerWords(name, value, seen));
     for (const change of instruction.changes || []) said.push(changeWords(instruction, change, seen, order));
     return element('li', { 'data-address': instruction.address },
       element('code', { class: 'instruction' }, instruction.text.replace(/\s+/g, ' ')),
-      said.length ? element('span', { class: 'did' }, `: ${said.join('; ')}`) : null);
+      said.length ? element('span', { class: 'did' }, say('machine.did', { actions: Messages.clauses(said) })) : null);
   }
 
   // An instruction as two builds can share it: the code addresses and
@@ -107,18 +107,16 @@ const Machine = (() => {
     const program = referenceName();
     if (sameCode(here, theirs)) {
       return element('p', { class: 'compare', 'data-compare': 'same' },
-        `${capital(name)}, the same ${here.length} instruction${here.length === 1 ? '' : 's'} ran to reach `
-        + `this step as ${program}, code addresses and function names aside.`);
+        say('compare.same', { version: capital(name), count: here.length, reference: program }));
     }
     let differs = 0;
     while (differs < here.length && differs < theirs.length && plain(here[differs]) === plain(theirs[differs])) {
       differs += 1;
     }
-    const quote = (list) => (differs < list.length ? list[differs].replace(/\s+/g, ' ') : 'nothing');
+    const quote = (list) => (differs < list.length ? list[differs].replace(/\s+/g, ' ') : say('compare.nothing'));
     return element('p', { class: 'compare', 'data-compare': 'different' },
-      `${capital(name)}, not the same instructions as ${program} to reach this step: ${here.length} ${name}, `
-      + `${theirs.length} ${program}; instruction ${differs + 1} is ${quote(here)} ${name} and `
-      + `${quote(theirs)} ${program}.`);
+      say('compare.different', { version: capital(name), name, reference: program, count: here.length,
+        theirs: theirs.length, number: differs + 1, mine: quote(here), other: quote(theirs) }));
   }
 
   function words(trace, index, before, reference, version) {
@@ -128,11 +126,8 @@ const Machine = (() => {
     const list = element('ol', { class: 'instructions' });
     const ours = [...Facts.functionFiles(trace).keys()];
     for (const instruction of ran) list.append(instructionItem(instruction, seen, order, ours));
-    const count = ran.length === 1 ? 'One instruction' : `${ran.length} instructions`;
     return element('div', { class: 'machine-words' },
-      element('p', {}, ran.length
-        ? `${count} of ours ran to reach this step, in the debug build:`
-        : 'No instruction of ours ran to reach this step.'),
+      element('p', {}, ran.length ? say('machine.ran', { count: ran.length }) : say('machine.none-ran')),
       list, comparison(trace, index, reference, version || ''));
   }
 
@@ -161,14 +156,13 @@ const Machine = (() => {
     return { loads, stores, through: [...through] };
   }
 
-  const counted = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
-
   function memoryWords(entry) {
     const { loads, stores, through } = memoryUse(entry);
-    const length = counted(entry.instructions.length, 'instruction');
-    if (!loads && !stores) return `${length}, and none of them loads from memory or stores to it.`;
-    const where = through.length ? `, through the addresses in ${Facts.listed(through)}` : '';
-    return `${length}: ${counted(loads, 'load')} from memory and ${counted(stores, 'store')} to it${where}.`;
+    const count = entry.instructions.length;
+    if (!loads && !stores) return say('ships.no-memory', { count });
+    return say(through.length ? 'ships.memory-through' : 'ships.memory', {
+      instructions: say('count.instructions', { count }), loads: say('count.loads', { count: loads }),
+      stores: say('count.stores', { count: stores }), registers: through });
   }
 
   function listing(entry, heading) {
@@ -192,19 +186,19 @@ const Machine = (() => {
     const name = version.replace(/-/g, ' ');
     const reference = referenceName();
     for (const entry of real.shipped || []) {
-      const heading = `${entry.function}, release build for ${entry.target}`;
+      const heading = say('ships.heading', { function: entry.function, target: entry.target });
       const theirs = alone ? undefined
         : trace.shipped.find((other) => other.target === entry.target && other.function === entry.function);
       if (!theirs) {
         area.append(...listing(entry, heading));
       } else if (sameCode(entry.instructions.map((i) => i.text), theirs.instructions.map((i) => i.text))) {
         area.append(...listing(entry, heading), element('p', { class: 'compare', 'data-compare': 'same' },
-          `${capital(name)} and ${reference} ship the same ${entry.instructions.length} instructions, `
-          + 'code addresses aside: one listing for both.'));
+          say('ships.same', { version: capital(name), reference, count: entry.instructions.length })));
       } else {
-        area.append(...listing(entry, `${heading}, ${reference}`), ...listing(theirs, `${heading}, ${name}`),
+        const of = (version) => say('ships.heading-version', { function: entry.function, target: entry.target, version });
+        area.append(...listing(entry, of(reference)), ...listing(theirs, of(name)),
           element('p', { class: 'compare', 'data-compare': 'different' },
-            `${capital(name)} and ${reference} ship different instructions.`));
+            say('ships.different', { version: capital(name), reference })));
       }
     }
   }

@@ -44,5 +44,63 @@ const Messages = (() => {
   // Clauses of one sentence, each whole, as the language separates them.
   const clauses = (items) => items.join(say('clause.separator'));
 
-  return { say, list, clauses, use, language: () => language };
+  // The language asked for in the address (`lang=`), one the page has or
+  // else English; without one, the first of the browser's languages the page
+  // has, by its primary tag too: es-MX is es, pt-PT is pt-BR.
+  function chosen() {
+    const asked = new URLSearchParams(window.location.hash.replace(/^#/, '')).get('lang');
+    if (asked !== null) return { language: Object.hasOwn(catalogues, asked) ? asked : 'en', fromAddress: true };
+    const ours = Object.keys(catalogues);
+    for (const tag of navigator.languages || [navigator.language]) {
+      const wanted = String(tag).toLowerCase();
+      const found = ours.find((language) => language.toLowerCase() === wanted)
+        || ours.find((language) => language.split('-')[0].toLowerCase() === wanted.split('-')[0]);
+      if (found) return { language: found, fromAddress: false };
+    }
+    return { language: 'en', fromAddress: false };
+  }
+
+  // A static message into its element: text, with *strong* and `code`
+  // marks made elements, never markup.
+  function render(node, id) {
+    const text = say(id);
+    const parts = [];
+    let at = 0;
+    for (const match of text.matchAll(/\*([^*]+)\*|`([^`]+)`/g)) {
+      parts.push(text.slice(at, match.index));
+      const mark = document.createElement(match[1] !== undefined ? 'strong' : 'code');
+      mark.textContent = match[1] ?? match[2];
+      parts.push(mark);
+      at = match.index + match[0].length;
+    }
+    parts.push(text.slice(at));
+    node.replaceChildren(...parts.filter((part) => part !== ''));
+  }
+
+  // The page's own words, and the teacher's, in the language in use.
+  function localize(root) {
+    document.documentElement.lang = language;
+    document.title = say('page.title');
+    for (const node of root.querySelectorAll('[data-m]')) render(node, node.dataset.m);
+    for (const node of root.querySelectorAll('[data-m-aria-label]')) {
+      node.setAttribute('aria-label', say(node.dataset.mAriaLabel));
+    }
+    for (const node of root.querySelectorAll('[data-words]')) {
+      const words = JSON.parse(node.dataset.words);
+      node.textContent = Object.hasOwn(words, language) ? words[language] : words.en;
+    }
+    for (const node of root.querySelectorAll('[data-lang]')) {
+      node.setAttribute('aria-pressed', String(node.dataset.lang === language));
+    }
+  }
+
+  // Chosen before the header is first painted, which the page is built in
+  // English for: only another language needs any work here.
+  const first = chosen();
+  use(first.language);
+  if (language !== 'en') localize(document);
+
+  return {
+    say, list, clauses, use, localize, language: () => language, fromAddress: first.fromAddress,
+  };
 })();

@@ -192,10 +192,14 @@ const Questions = (() => {
     return questions;
   }
 
-  const made = new WeakMap();
+  // Made once a trace and language: their words are the language's.
+  const made = new Map(); // language -> WeakMap(trace -> questions)
   function of(trace) {
-    if (!made.has(trace)) made.set(trace, make(trace));
-    return made.get(trace);
+    const language = Messages.language();
+    if (!made.has(language)) made.set(language, new WeakMap());
+    const mine = made.get(language);
+    if (!mine.has(trace)) mine.set(trace, make(trace));
+    return mine.get(trace);
   }
 
   // The question as a learner reads it: the line it asks about as code.
@@ -222,19 +226,23 @@ const Questions = (() => {
   const asking = (version, trace, at) => at !== null
     && of(trace).some((q) => q.at === at && !(answersOf(version).get(q.id) || {}).checked);
 
-  let builtFor = null; // [version, trace]
+  // An answer is kept as its choice's place in the list, the same in every
+  // language: { choice, checked }.
+  let builtFor = null; // [version, trace, language]
+  const chosenOf = (question, given) => question.choices[given.choice];
   let nodes = [];
 
   function paint(version, question, box) {
     const given = answersOf(version).get(question.id);
     const said = box.querySelector('[data-feedback]');
-    for (const input of box.querySelectorAll('input')) input.checked = given !== undefined && input.value === given.choice;
+    for (const input of box.querySelectorAll('input')) input.checked = given !== undefined && input.value === chosenOf(question, given);
     box.querySelector('fieldset').disabled = Boolean(given && given.checked);
     if (given && given.checked) {
-      const right = given.choice === question.right;
+      const right = chosenOf(question, given) === question.right;
       said.setAttribute('data-correct', String(right));
       said.className = `feedback ${right ? 'right' : 'wrong'}`;
-      if (said.textContent !== feedback(question, given.choice)) said.textContent = feedback(question, given.choice);
+      const words = feedback(question, chosenOf(question, given));
+      if (said.textContent !== words) said.textContent = words;
     } else {
       said.removeAttribute('data-correct');
       said.className = 'feedback';
@@ -257,7 +265,7 @@ const Questions = (() => {
     const said = element('p', { class: 'feedback', 'data-feedback': '', role: 'status', tabindex: '-1' });
     const box = element('div', { class: 'question', 'data-question': question.id, hidden: '' }, group, said);
     group.addEventListener('change', (event) => {
-      answersOf(version).set(question.id, { choice: event.target.value, checked: false });
+      answersOf(version).set(question.id, { choice: question.choices.indexOf(event.target.value), checked: false });
     });
     check.addEventListener('click', () => {
       const chosen = group.querySelector('input:checked');
@@ -266,7 +274,7 @@ const Questions = (() => {
         said.textContent = say('question.choose-first');
         return;
       }
-      answersOf(version).set(question.id, { choice: chosen.value, checked: true });
+      answersOf(version).set(question.id, { choice: question.choices.indexOf(chosen.value), checked: true });
       paint(version, question, box);
       // The group is now closed; the learner's place is the feedback.
       said.focus();
@@ -279,7 +287,7 @@ const Questions = (() => {
   function score(version, questions) {
     const given = answersOf(version);
     const checked = questions.filter((q) => given.has(q.id) && given.get(q.id).checked);
-    const right = checked.filter((q) => given.get(q.id).choice === q.right).length;
+    const right = checked.filter((q) => chosenOf(q, given.get(q.id)) === q.right).length;
     const unanswered = questions.length - checked.length;
     const others = [...document.querySelectorAll('[data-version]')]
       .filter((button) => button.getAttribute('data-version') !== version);
@@ -297,10 +305,10 @@ const Questions = (() => {
   function show(version, trace, at) {
     const area = document.getElementById('questions');
     if (!area) return;
-    if (!builtFor || builtFor[0] !== version || builtFor[1] !== trace) {
+    if (!builtFor || builtFor[0] !== version || builtFor[1] !== trace || builtFor[2] !== Messages.language()) {
       nodes = of(trace).map((question) => ({ question, box: null }));
       area.replaceChildren(element('p', { class: 'score', 'data-score': '', role: 'status', hidden: '' }));
-      builtFor = [version, trace];
+      builtFor = [version, trace, Messages.language()];
     }
     const scored = area.querySelector('[data-score]');
     for (const node of nodes) {
@@ -318,11 +326,12 @@ const Questions = (() => {
     scored.textContent = last ? score(version, nodes.map((node) => node.question)) : '';
   }
 
-  // The checked answers of a version, by question id.
+  // The checked answers of a version, by question id: each choice's place
+  // in its question's list.
   const answered = (version) => new Map([...answersOf(version)].filter(([, a]) => a.checked)
     .map(([id, a]) => [id, a.choice]));
   // An answer given before, checked and closed; shown when its step is.
-  const restore = (version, id, choice) => answersOf(version).set(id, { choice, checked: true });
+  const restore = (version, id, at) => answersOf(version).set(id, { choice: at, checked: true });
 
   return { of, show, asked, asking, answered, restore };
 })();

@@ -76,7 +76,8 @@
       const given = Questions.answered(version);
       const questions = questionsOf(version);
       all += questions.length;
-      right += questions.filter((question) => given.get(question.id) === question.right).length;
+      right += questions.filter((question) => given.has(question.id)
+        && question.choices[given.get(question.id)] === question.right).length;
     }
     return all ? Math.round((100 * right) / all) : 0;
   }
@@ -93,8 +94,8 @@
     for (const version of Controls.versions()) {
       const questions = questionsOf(version);
       const given = {};
-      for (const [id, choice] of Questions.answered(version)) {
-        given[id] = letterOf(questions.find((question) => question.id === id), choice);
+      for (const [id, at] of Questions.answered(version)) {
+        if (questions.some((question) => question.id === id)) given[id] = LETTERS[at];
       }
       if (Object.keys(given).length) answers[version] = given;
     }
@@ -133,7 +134,7 @@
         const question = questionsOf(version).find((q) => q.id === id);
         const at = typeof letter === 'string' && letter.length === 1 ? LETTERS.indexOf(letter) : -1;
         if (!question || at < 0 || at >= question.choices.length) return null;
-        answers.push([version, id, question.choices[at]]);
+        answers.push([version, id, at]);
       }
     }
     if (!saved.e.every((version) => versions.includes(version))) return null;
@@ -154,7 +155,7 @@
     const place = readPlace(get('cmi.core.lesson_location'));
     const saved = place && readKept(get('cmi.suspend_data'));
     if (!saved) return;
-    for (const [version, id, choice] of saved.answers) Questions.restore(version, id, choice);
+    for (const [version, id, at] of saved.answers) Questions.restore(version, id, at);
     for (const version of saved.ended) ended.add(version);
     Controls.show(place.version, place.view, place.at);
   }
