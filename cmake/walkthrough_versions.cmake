@@ -22,9 +22,6 @@
 
 set(EXCHANGE_DEMO_WALKTHROUGH_VERSIONS "" CACHE STRING
     "The walkthrough's further versions: folders, ;-separated, shown in this order after the built-in ones")
-if(NOT PYTHON3_PROGRAM)
-    find_program(PYTHON3_PROGRAM python3 REQUIRED)
-endif()
 
 set(script ${PROJECT_SOURCE_DIR}/walkthrough/versions.py)
 set(main ${PROJECT_SOURCE_DIR}/src/main.cpp)
@@ -38,11 +35,15 @@ foreach(folder IN LISTS EXCHANGE_DEMO_WALKTHROUGH_VERSIONS)
 endforeach()
 set(exchange_demo_walkthrough_folders ${built_in} ${exchange_demo_walkthrough_given})
 
-execute_process(COMMAND ${PYTHON3_PROGRAM} ${script} check ${main} ${exchange_demo_walkthrough_folders}
-    RESULT_VARIABLE status ERROR_VARIABLE error)
-if(NOT status EQUAL 0)
-    string(STRIP "${error}" error)
-    message(FATAL_ERROR "${error}")
+# Without python3 there is nothing to check with: developer mode names it
+# among the missing tools and stops once it has looked for them all.
+if(PYTHON3_PROGRAM)
+    execute_process(COMMAND ${PYTHON3_PROGRAM} ${script} check ${main} ${exchange_demo_walkthrough_folders}
+        RESULT_VARIABLE status ERROR_VARIABLE error)
+    if(NOT status EQUAL 0)
+        string(STRIP "${error}" error)
+        message(FATAL_ERROR "${error}")
+    endif()
 endif()
 
 set(exchange_demo_walkthrough_versions)
