@@ -68,10 +68,12 @@ export const drawn = (page) => until(page);
 // A new page of its own context, recording every request, error and CSP
 // violation, of its frames too. Offline unless told otherwise: a page
 // served from 127.0.0.1 needs the network on.
+// The browser speaks English unless a test says otherwise, whatever this
+// machine's own language.
 export async function newPage({ width = 1280, scheme = 'light', forcedColors = 'none', javaScript = true,
-  offline = true } = {}) {
+  offline = true, locale = 'en-US' } = {}) {
   const context = await browser.newContext({ offline, viewport: { width, height: 900 },
-    colorScheme: scheme, forcedColors, javaScriptEnabled: javaScript });
+    colorScheme: scheme, forcedColors, javaScriptEnabled: javaScript, locale });
   const page = await context.newPage();
   const problems = [];
   const requests = [];
@@ -210,13 +212,13 @@ export const screens = [[320, 'light'], [320, 'dark'], [1280, 'light'], [1280, '
 // A page that build_page.py makes from these trace files, as a file: URL:
 // the program's first, then each version's, as [folder or built-in name,
 // trace file], or a file alone for by value's and then by pointer's.
-export function pageBuiltFrom(name, [reference, ...others]) {
+export function pageBuiltFrom(name, [reference, ...others], flags = []) {
   const built = join(work, name);
   const given = others.flatMap((other, i) => {
     const [version, file] = Array.isArray(other) ? other : [['by-value', 'by-pointer'][i], other];
     return ['--version', versionFolders[version] || version, file];
   });
-  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, reference, ...given, process.env.MODULE, built]);
+  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, ...flags, reference, ...given, process.env.MODULE, built]);
   return pathToFileURL(built).href;
 }
 

@@ -29,7 +29,7 @@ const Machine = (() => {
       for (const frame of trace.steps[i].frames) {
         for (const variable of frame.variables) {
           if (variable.address === undefined) continue;
-          const name = `${frame.function}'s ${variable.name}`;
+          const name = Facts.whose(frame.function, variable.name);
           byAddress.set(BigInt(variable.address), name);
           byKey.set(Facts.key(frame, variable), { name, address: variable.address, type: variable.type });
         }

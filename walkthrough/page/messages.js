@@ -49,7 +49,8 @@ const Messages = (() => {
   // has, by its primary tag too: es-MX is es, pt-PT is pt-BR.
   function chosen() {
     const asked = new URLSearchParams(window.location.hash.replace(/^#/, '')).get('lang');
-    if (asked !== null) return { language: Object.hasOwn(catalogues, asked) ? asked : 'en', fromAddress: true };
+    // One the page has not is English: use() takes only the page's own.
+    if (asked !== null) return { language: asked, fromAddress: true };
     const ours = Object.keys(catalogues);
     for (const tag of navigator.languages || [navigator.language]) {
       const wanted = String(tag).toLowerCase();

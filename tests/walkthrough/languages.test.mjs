@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: MIT
+//
+// The walkthrough in the learner's language: Spanish and Brazilian
+// Portuguese walked through as a learner would, with no English message
+// left on screen; the language chosen from the address or the browser, a
+// hostile choice refused; the place and the answers kept across a switch;
+// axe-core and the printed worksheet in another language; and a
+// pseudo-locale that shows any word not taken from a catalogue. Besides
+// what browser.mjs reads: SOURCE_DIR, for the catalogues.
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, test } from 'node:test';
+import {
+  address, arrowsSeen, axeViolations, drawn, expected, open, openPanel, pageBuiltFrom, printed, screens,
+  shownSteps, traceFileOf, traces, versions,
+} from './browser.mjs';
+
+const catalogue = (language) => JSON.parse(readFileSync(join(process.env.SOURCE_DIR, 'walkthrough', 'messages',
+  `${language}.json`), 'utf8'));
+const english = catalogue('en');
+const texts = (message) => (typeof message === 'string' ? [message] : Object.values(message));
+
+// The stretches of English's messages that are words of their own: what
+// lies between placeholders and marks, two words or more, and not said the
+// same in the other language.
+function englishIn(language) {
+  const theirs = Object.values(catalogue(language)).flatMap(texts).join('\n');
+  return [...new Set(Object.values(english).flatMap(texts)
+    .flatMap((text) => text.split(/\{\w+\}|[*`]/))
+    .map((part) => part.replace(/^[\s\p{P}]+|[\s\p{P}]+$/gu, ''))
+    .filter((part) => /\p{L}{2,}\s+\p{L}{2,}/u.test(part) && !theirs.includes(part)))];
+}
+
+// What a learner reads at the moment: every text shown, code and the
+// program's own output aside, and each accessible name.
+const readable = (page) => page.evaluate(() => {
+  const out = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const parent = node.parentElement;
+    if (!node.textContent.trim() || parent.closest('code, pre, script, noscript, .source, svg')) continue;
+    // Words marked as another language's, such as each language's own name.
+    if (parent.closest('[lang]').lang !== document.documentElement.lang) continue;
+    if (!parent.checkVisibility()) continue;
+    out.push(node.textContent);
+  }
+  for (const node of document.querySelectorAll('[aria-label]')) out.push(node.getAttribute('aria-label'));
+  out.push(document.title);
+  return out.join('\n').replace(/\s+/g, ' ');
+});
+
+const LANGUAGES = [['es', 'Español'], ['pt-BR', 'Português (Brasil)']];
+
+describe('every step of every version in Spanish and Brazilian Portuguese, no English message left', { concurrency: 3 }, () => {
+  for (const [language] of LANGUAGES) {
+    for (const version of versions) {
+      test(`${language}, ${version}`, async () => {
+        const left = englishIn(language);
+        assert.ok(left.length > 50, 'too few English messages to look for');
+        for (const view of ['lesson', 'every']) {
+          const steps = shownSteps(traces[version], view);
+          const { page, problems, close } = await open(`${address(version, view, 1)}&lang=${language}`);
+          await openPanel(page);
+          const asked = view === 'lesson' ? expected(traces[version]) : {};
+          for (let n = 1; n <= steps.length; n += 1) {
+            if (n > 1) await page.keyboard.press('ArrowRight');
+            // Each question answered, so its feedback is read too.
+            for (const [id, question] of Object.entries(asked)) {
+              if (question.step !== n) continue;
+              const box = page.locator(`[data-question="${id}"]`);
+              await box.locator('input[type=radio]').first().check();
+              await box.locator('[data-check]').click();
+              await page.evaluate(() => document.activeElement.blur());
+            }
+            const seen = await readable(page);
+            for (const words of left) assert.ok(!seen.includes(words), `${view} step ${n}: "${words}" in ${language}\n${seen}`);
+          }
+          assert.equal(await page.getAttribute('html', 'lang'), language);
+          assert.deepEqual(problems, []);
+          await close();
+        }
+      });
+    }
+  }
+});
+
+test('the language comes from the address, else the browser\'s languages, else English; a hostile one gives English', async () => {
+  for (const [hash, locale, language] of [
+    ['', 'en-US', 'en'],
+    ['', 'es-MX', 'es'],
+    ['', 'es', 'es'],
+    ['', 'pt-PT', 'pt-BR'],
+    ['', 'pt-BR', 'pt-BR'],
+    ['', 'fr-FR', 'en'],
+    ['&lang=es', 'fr-FR', 'es'],
+    ['&lang=pt-BR', 'es-ES', 'pt-BR'],
+    ['&lang=en', 'es-ES', 'en'],
+    ['&lang=xx', 'es-ES', 'en'],
+    ['&lang=toString', 'es-ES', 'en'],
+    ['&lang=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E', 'es-ES', 'en'],
+  ]) {
+    const { page, problems, close } = await open(`${address('by-value', 'lesson', 2)}${hash}`, { locale });
+    const said = `${hash || '(none)'} with ${locale}`;
+    assert.equal(await page.getAttribute('html', 'lang'), language, said);
+    assert.equal(await page.title(), catalogue(language)['page.title'], said);
+    assert.equal(await page.getAttribute(`[data-lang="${language}"]`, 'aria-pressed'), 'true', said);
+    assert.equal(await page.locator('img').count(), 0, said);
+    assert.deepEqual(problems, [], said);
+    await close();
+  }
+});
+
+test('the switch names each language in itself, and switching keeps the place and the answers', async () => {
+  const { step, right } = expected(traces['by-value']).line;
+  const { page, problems, close } = await open(address('by-value', 'lesson', step));
+  const named = await page.$$eval('[data-lang]', (buttons) => buttons.map((b) => [b.dataset.lang, b.lang, b.textContent]));
+  assert.deepEqual(named, [['en', 'en', 'English'], ...LANGUAGES.map(([tag, name]) => [tag, tag, name])]);
+  const box = page.locator('[data-question="line"]');
+  await box.getByLabel(right, { exact: true }).check();
+  await box.locator('[data-check]').click();
+  const feedback = box.locator('[data-feedback]');
+  for (const [language] of LANGUAGES) {
+    await page.click(`[data-lang="${language}"]`);
+    assert.equal(await page.getAttribute('html', 'lang'), language);
+    assert.equal(new URL(page.url()).hash, `#version=by-value&step=${step}&lang=${language}`);
+    assert.equal(await page.textContent('[data-step]'), catalogue(language)['step.counter']
+      .replace('{number}', step).replace('{total}', shownSteps(traces['by-value'], 'lesson').length));
+    // The answer given is still given, checked, closed and right; its words are the language's.
+    assert.equal(await feedback.getAttribute('data-correct'), 'true');
+    assert.ok((await feedback.textContent()).startsWith(`\u2713 ${catalogue(language)['feedback.right'].split(':')[0].slice(2)}`));
+    assert.equal(await box.locator('input:checked').count(), 1);
+    assert.equal(await box.locator('fieldset').evaluate((set) => set.disabled), true);
+  }
+  // The address keeps the language: opened again, the page speaks it.
+  await page.goto('about:blank');
+  await page.goto(`${address('by-value', 'lesson', step)}&lang=pt-BR`);
+  await drawn(page);
+  assert.equal(await page.getAttribute('html', 'lang'), 'pt-BR');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+describe('axe-core finds no violation in Spanish, with a question answered', { concurrency: 2 }, () => {
+  for (const [width, scheme] of screens) {
+    test(`${width} px, ${scheme}`, async () => {
+      const { step } = expected(traces['by-value']).output;
+      const { page, close } = await open(`${address('by-value', 'lesson', step)}&lang=es`, { width, scheme });
+      const box = page.locator('[data-question="output"]');
+      await box.locator('input[type=radio]').first().check();
+      await box.locator('[data-check]').click();
+      await openPanel(page);
+      assert.deepEqual(await axeViolations(page), []);
+      const [scrollWidth, clientWidth] = await page.evaluate(() =>
+        [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+      assert.ok(scrollWidth <= clientWidth, `the page scrolls sideways: ${scrollWidth} > ${clientWidth}`);
+      await close();
+    });
+  }
+});
+
+test('the worksheet prints in Brazilian Portuguese, its key too', async () => {
+  const trace = traces['by-value'];
+  const total = shownSteps(trace, 'lesson').length;
+  const text = (await printed(`${address('by-value', 'lesson', 1)}&lang=pt-BR`)).replace(/\s+/g, ' ');
+  const pt = catalogue('pt-BR');
+  assert.ok(text.includes(pt['page.title']), text.slice(0, 200));
+  for (let n = 1; n <= total; n += 1) assert.ok(text.includes(`Passo ${n} de ${total}`), `Passo ${n}`);
+  const key = text.indexOf(pt['key.heading']);
+  assert.ok(key > text.lastIndexOf(`Passo ${total} de ${total}`), 'the key comes last');
+  // The answers as the key gives them in Portuguese: numbers and output as
+  // they are, main's variables by the catalogue's words.
+  const said = (right) => (right === 'none of them' ? pt['question.line.none']
+    : right.replace(/^(\w+)'s (\w+)$/, (whole, owner, name) => pt['variable.of'].replace('{function}', owner)
+      .replace('{name}', name)));
+  for (const { right } of Object.values(expected(trace))) {
+    assert.ok(text.indexOf(pt['key.answer'].replace('{answer}', said(right)), key) > key, said(right));
+  }
+  for (const words of englishIn('pt-BR')) assert.ok(!text.includes(words), `"${words}" printed in pt-BR`);
+});
+
+describe('in the pseudo-locale every word outside code is a catalogue\'s', { concurrency: 2 }, () => {
+  const url = pageBuiltFrom('pseudo.html', [traceFileOf('by-reference'),
+    ...versions.slice(1).map((version) => [version, traceFileOf(version)])], ['--pseudo-locale']);
+  // The words a page takes from the traces, not from a catalogue: names of
+  // functions, variables, types, files, registers and targets, values, and
+  // the tools' own.
+  const known = new Set();
+  for (const version of versions) {
+    const trace = traces[version];
+    const add = (text) => { for (const word of String(text).match(/[A-Za-z_][A-Za-z0-9_]*/g) || []) known.add(word); };
+    add(version);
+    // A version's name, said as the start of a sentence.
+    add(version.replace(/(^|-)([a-z])/g, (whole, dash, letter) => `${dash}${letter.toUpperCase()}`));
+    add(JSON.stringify(trace.origin || {}));
+    add(Object.keys(trace.sources).join(' '));
+    for (const entry of trace.shipped || []) add(`${entry.function} ${entry.target}`);
+    for (const step of trace.steps) {
+      add(step.function || '');
+      for (const frame of step.frames) {
+        add(frame.function);
+        for (const v of frame.variables) add(`${v.name} ${v.type} ${v.value ?? ''}`);
+      }
+      for (const instruction of step.instructions || []) add(`${instruction.text} ${Object.keys(instruction.registers || {}).join(' ')}`);
+    }
+  }
+  // A list's joining words are the browser's, not a catalogue's.
+  for (const part of new Intl.ListFormat('en', { type: 'conjunction' }).formatToParts(['a', 'b', 'c'])) {
+    if (part.type === 'literal') for (const word of part.value.match(/[A-Za-z]+/g) || []) known.add(word);
+  }
+  const english = (text) => (text.match(/(?<![\p{L}\p{M}])[A-Za-z][A-Za-z0-9_]*(?![\p{L}\p{M}])/gu) || [])
+    .filter((word) => !known.has(word) && !/^0x[0-9a-f]+$/.test(word) && !/^x[0-9a-f]+$/.test(word));
+
+  for (const version of versions) {
+    test(`${version}: every step, at 320 px, arrows landing, axe-core clean`, async () => {
+      const steps = shownSteps(traces[version], 'lesson');
+      const { page, problems, close } = await open(`${url}#version=${version}&step=1&lang=en-XA`, { width: 320 });
+      await openPanel(page);
+      for (let n = 1; n <= steps.length; n += 1) {
+        if (n > 1) await page.keyboard.press('ArrowRight');
+        const left = english(await readable(page));
+        assert.deepEqual(left, [], `step ${n}: words in no catalogue`);
+        const [scrollWidth, clientWidth] = await page.evaluate(() =>
+          [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+        assert.ok(scrollWidth <= clientWidth, `step ${n}: the page scrolls sideways: ${scrollWidth} > ${clientWidth}`);
+        for (const kind of ['refers', 'points']) {
+          for (const arrow of await arrowsSeen(page, kind)) {
+            assert.ok(arrow.startsOnItsRow && arrow.landsOnItsRow, `step ${n}: ${arrow.refers} does not land`);
+          }
+        }
+      }
+      assert.deepEqual(await axeViolations(page), []);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
