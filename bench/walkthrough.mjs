@@ -14,8 +14,9 @@
 //   50 ms);
 // - the page's size (at most 400 KB).
 //
-// Usage: node bench/walkthrough.mjs [BUILD] [ROUNDS]   (default:
-// build/walkthrough, as the walkthrough preset leaves it, and 40 rounds)
+// Usage: node bench/walkthrough.mjs [BUILD] [ROUNDS] [ADDRESS]   (default:
+// build/walkthrough, as the walkthrough preset leaves it, 40 rounds, and the
+// page as it opens; ADDRESS, what follows its #, such as lang=es)
 
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -61,6 +62,7 @@ const browser = await chromium.launch({
 });
 const pagePath = join(build, 'exchange-demo-walkthrough.html');
 const url = pathToFileURL(pagePath).href;
+const asked = process.argv[4] ?? '';
 const empty = join(work, 'empty.html');
 writeFileSync(empty, '<!DOCTYPE html><html lang="en"><meta charset="utf-8"><title>empty</title><p>empty</p></html>\n');
 
@@ -75,7 +77,7 @@ const stepDrawn = (page) => page.evaluate(() => new Promise((done) => {
 }));
 
 async function firstPaint(address, { walkthrough = true } = {}) {
-  const context = await browser.newContext({ offline: true });
+  const context = await browser.newContext({ offline: true, locale: 'en-US' });
   const page = await context.newPage();
   await page.goto(address);
   const time = await page.evaluate(() => new Promise((done) => {
@@ -97,7 +99,7 @@ async function round(recorded) {
   let emptyPaint;
   let pagePaint;
   if (emptyFirst) [emptyPaint] = await firstPaint(pathToFileURL(empty).href, { walkthrough: false });
-  const [paint, step] = await firstPaint(url);
+  const [paint, step] = await firstPaint(asked ? `${url}#${asked}` : url);
   if (!emptyFirst) [emptyPaint] = await firstPaint(pathToFileURL(empty).href, { walkthrough: false });
   if (!recorded) return;
   pagePaint = paint;
@@ -117,9 +119,9 @@ do {
 } while (runs < 3 && !(decided(paints.paintRatio) && decided(paints.stepRatio)));
 
 // A step change: the key press handled, the step drawn and laid out.
-const context = await browser.newContext({ offline: true });
+const context = await browser.newContext({ offline: true, locale: 'en-US' });
 const page = await context.newPage();
-await page.goto(`${url}#view=every`);
+await page.goto(`${url}#view=every${asked ? `&${asked}` : ''}`);
 await stepDrawn(page);
 await page.click('[data-machine] summary');
 const changeTimes = await page.evaluate(() => {
