@@ -292,6 +292,16 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
   }
 });
 
+test('the learner\'s language on the site chooses the page\'s, where the page has it', async () => {
+  for (const [preferred, language] of [['es', 'es'], ['pt-PT', 'pt-BR'], ['fr', 'en'], ['', 'en']]) {
+    const { frame, problems, close } = await launch({ cmi: { student_preference: { language: preferred } } });
+    assert.equal(await frame.getAttribute('html', 'lang'), language, preferred);
+    assert.equal(await frame.getAttribute(`[data-lang="${language}"]`, 'aria-pressed'), 'true', preferred);
+    assert.deepEqual(problems, []);
+    await close();
+  }
+});
+
 describe('hostile data from the site is ignored: the page starts fresh', { concurrency: 4 }, () => {
   const valid = '{"v":1,"a":{},"e":[]}';
   const cases = [

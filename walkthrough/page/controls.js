@@ -255,5 +255,5 @@ const Controls = (function controls() {
 
   // Versions are the page's own choices, those it holds a trace for.
   const versions = () => Object.keys(VERSIONS).filter(held);
-  return { place, show, versions, views: () => Object.keys(VIEWS), traceOf };
+  return { place, show, speak, versions, views: () => Object.keys(VIEWS), traceOf };
 }());

@@ -44,6 +44,15 @@ const Messages = (() => {
   // Clauses of one sentence, each whole, as the language separates them.
   const clauses = (items) => items.join(say('clause.separator'));
 
+  // The page's language for a language tag, by the whole tag or its
+  // primary one; null where it has none.
+  function match(tag) {
+    const wanted = String(tag).toLowerCase();
+    const ours = Object.keys(catalogues);
+    return ours.find((language) => language.toLowerCase() === wanted)
+      || ours.find((language) => language.split('-')[0].toLowerCase() === wanted.split('-')[0]) || null;
+  }
+
   // The language asked for in the address (`lang=`), one the page has or
   // else English; without one, the first of the browser's languages the page
   // has, by its primary tag too: es-MX is es, pt-PT is pt-BR.
@@ -51,11 +60,8 @@ const Messages = (() => {
     const asked = new URLSearchParams(window.location.hash.replace(/^#/, '')).get('lang');
     // One the page has not is English: use() takes only the page's own.
     if (asked !== null) return { language: asked, fromAddress: true };
-    const ours = Object.keys(catalogues);
     for (const tag of navigator.languages || [navigator.language]) {
-      const wanted = String(tag).toLowerCase();
-      const found = ours.find((language) => language.toLowerCase() === wanted)
-        || ours.find((language) => language.split('-')[0].toLowerCase() === wanted.split('-')[0]);
+      const found = match(tag);
       if (found) return { language: found, fromAddress: false };
     }
     return { language: 'en', fromAddress: false };
@@ -102,6 +108,6 @@ const Messages = (() => {
   if (language !== 'en') localize(document);
 
   return {
-    say, list, clauses, use, localize, language: () => language, fromAddress: first.fromAddress,
+    say, list, clauses, use, localize, match, language: () => language, fromAddress: first.fromAddress,
   };
 })();

@@ -213,6 +213,10 @@
     mastery = /^\d{1,3}(\.\d+)?$/.test(least) && Number(least) <= 100 ? Number(least) : null;
     const count = get('cmi.interactions._count');
     logged = /^\d{1,4}$/.test(count) ? Number(count) : 0;
+    // The learner's language as the site knows it, unless the address
+    // names one.
+    const preferred = Messages.fromAddress ? null : Messages.match(get('cmi.student_preference.language'));
+    if (preferred && preferred !== Messages.language()) Controls.speak(preferred);
     if (get('cmi.core.entry') === 'resume') resume();
     record();
     placed(Controls.place());
