@@ -84,8 +84,10 @@ def every_language(words, languages):
     for language in languages:
         if language == catalogues.PSEUDO:
             chosen[language] = catalogues.pseudo_text(versions.words(words))
+        elif isinstance(words, dict) and language in words:
+            chosen[language] = words[language]
         else:
-            chosen[language] = versions.words(words, language)
+            chosen[language] = versions.words(words)
     return html.escape(json.dumps(chosen, ensure_ascii=False), quote=True)
 
 
