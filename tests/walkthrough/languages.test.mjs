@@ -142,6 +142,43 @@ test('the switch names each language in itself, and switching keeps the place an
   await close();
 });
 
+test('every language takes the same choices as right and wrong, with the trace\'s facts', async () => {
+  for (const version of versions) {
+    for (const [id, { step, right }] of Object.entries(expected(traces[version]))) {
+      // The place of each choice is the same in every language; what each
+      // is called is not.
+      const results = {};
+      for (const language of ['en', ...LANGUAGES.map(([tag]) => tag)]) {
+        results[language] = [];
+        // Answers live as long as the page: reloaded, it asks afresh.
+        const { page, close } = await open(`${address(version, 'lesson', step)}&lang=${language}`);
+        const box = page.locator(`[data-question="${id}"]`);
+        const count = await box.locator('input[type=radio]').count();
+        for (let at = 0; at < count; at += 1) {
+          if (at > 0) {
+            await page.reload();
+            await drawn(page);
+          }
+          const choice = box.locator('input[type=radio]').nth(at);
+          const label = await choice.evaluate((input) => input.labels[0].textContent);
+          await choice.check();
+          await box.locator('[data-check]').click();
+          const feedback = box.locator('[data-feedback]');
+          const said = await feedback.textContent();
+          results[language].push(await feedback.getAttribute('data-correct'));
+          // Numbers and addresses are the trace's in every language.
+          for (const fact of said.match(/0x[0-9a-f]+|\b\d+\b/g) || []) {
+            assert.ok(JSON.stringify(traces[version]).includes(fact), `${language} ${version} ${id}: ${fact}`);
+          }
+          if (language === 'en') assert.equal(results.en.at(-1), String(label === right), `${version} ${id} ${label}`);
+        }
+        await close();
+      }
+      for (const [language] of LANGUAGES) assert.deepEqual(results[language], results.en, `${version} ${id} in ${language}`);
+    }
+  }
+});
+
 describe('axe-core finds no violation in Spanish, with a question answered', { concurrency: 2 }, () => {
   for (const [width, scheme] of screens) {
     test(`${width} px, ${scheme}`, async () => {
