@@ -274,13 +274,20 @@ test('a checked question stays closed: no other choice, no second Check, the sco
     .find((choice) => choice !== want.output.right);
   const first = await answer(page, 'output', wrong);
   assert.equal(first.correct, 'false');
-  // By mouse and by keyboard, as a learner who wants a second try would.
+  // As a learner who wants a second try would: the other choice's label
+  // and button clicked; the keyboard, which passes the closed choices by;
+  // and clicks a script makes, then Check again.
   await box.getByText(want.output.right, { exact: true }).click({ force: true });
   await box.locator(`input[value="${want.output.right}"]`).click({ force: true });
-  await box.locator(`input[value="${wrong}"]`).focus();
-  await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('Space');
-  await box.locator('[data-check]').click({ force: true });
+  const onChoice = () => page.evaluate(() => document.activeElement.matches('[data-question] input'));
+  assert.equal(await onChoice(), false, 'a closed choice takes the focus from the mouse');
+  await box.locator('[data-feedback]').focus();
+  for (let tabs = 0; tabs < 6; tabs += 1) {
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await onChoice(), false, 'a closed choice takes the focus from the keyboard');
+  }
+  await box.locator(`input[value="${want.output.right}"]`).dispatchEvent('click');
+  await box.locator('[data-check]').dispatchEvent('click');
   assert.equal(await box.locator('input:checked').getAttribute('value'), wrong);
   assert.equal(await box.locator('[data-feedback]').getAttribute('data-correct'), 'false');
   assert.equal(await box.locator('[data-feedback]').textContent(), first.said);

@@ -264,10 +264,18 @@ const Questions = (() => {
     group.append(check);
     const said = element('p', { class: 'feedback', 'data-feedback': '', role: 'status', tabindex: '-1' });
     const box = element('div', { class: 'question', 'data-question': question.id, hidden: '' }, group, said);
+    // A checked answer is final, whatever event says otherwise: the group
+    // is shown as it was answered.
+    const closed = () => Boolean((answersOf(version).get(question.id) || {}).checked);
     group.addEventListener('change', (event) => {
+      if (closed()) {
+        paint(version, question, box);
+        return;
+      }
       answersOf(version).set(question.id, { choice: question.choices.indexOf(event.target.value), checked: false });
     });
     check.addEventListener('click', () => {
+      if (closed()) return;
       const chosen = group.querySelector('input:checked');
       if (!chosen) {
         said.removeAttribute('data-correct');
