@@ -31,8 +31,13 @@ const Messages = (() => {
     let message = Object.hasOwn(catalogues[language], id) ? catalogues[language][id] : catalogues.en[id];
     if (message === undefined) throw new Error(`no message ${id}`);
     if (typeof message !== 'string') {
-      plurals = plurals || new Intl.PluralRules(language);
-      message = message[`=${values.count}`] ?? message[plurals.select(values.count)] ?? message.other;
+      // The plural rules only where they choose: no exact form answers and
+      // the message has a category besides "other". Making them costs the
+      // first step more than the rest of its words.
+      const exact = message[`=${values.count}`];
+      const chooses = Object.keys(message).some((form) => form !== 'other' && !form.startsWith('='));
+      if (exact === undefined && chooses) plurals = plurals || new Intl.PluralRules(language);
+      message = exact ?? (chooses ? message[plurals.select(values.count)] : undefined) ?? message.other;
     }
     return message.replace(/\{(\w+)\}/g, (whole, name) => {
       if (!Object.hasOwn(values, name)) throw new Error(`${id} wants {${name}}`);
