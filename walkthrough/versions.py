@@ -28,6 +28,7 @@ NAME = re.compile(r"^[a-z0-9]+(?:-[a-z0-9]+)*$")
 LABEL_LIMIT = 60
 CALL = re.compile(r"^exchange_values\s*\((.*)\)\s*;$", re.S)
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
+BREAK = re.compile(r"[\r\n]")
 LANGUAGE = "en"
 
 
@@ -89,6 +90,11 @@ def read(folder):
     call = settings.get("call")
     if call is not None and not isinstance(call, str):
         raise Bad("%s: version.json's call must be a string" % folder)
+    # The compiler and the tracer end a line at a lone \r too: a call over
+    # two lines would move every later line of main.
+    if call is not None and BREAK.search(call):
+        raise Bad("%s: version.json's call %s holds a line break; it takes the place of one line of main"
+                  % (folder, json.dumps(call)))
     return {"name": name, "folder": folder, "label": settings["label"], "summary": settings["summary"],
             "call": call}
 
@@ -115,9 +121,9 @@ def derived(main_path, version):
                                                                " and ".join(wanted)))
     result = lines[:calls[0]] + [line.replace(ours, call.strip())] + lines[calls[0] + 1:]
     # Only the call's line may differ, or the version's line numbers drift
-    # from the program's.
-    after = "\n".join(result).split("\n")
-    if len(after) != len(lines) or any(a != b for n, (a, b) in enumerate(zip(lines, after)) if n != calls[0]):
+    # from the program's; lines as the compiler counts them.
+    before, after = (re.split(r"\r\n|\r|\n", whole) for whole in (text, "\n".join(result)))
+    if len(after) != len(before) or any(a != b for n, (a, b) in enumerate(zip(before, after)) if n != calls[0]):
         raise Bad("%s: version.json's call would change %s beyond its line %d" % (version["folder"], main_path,
                                                                                  calls[0] + 1))
     return "\n".join(result)

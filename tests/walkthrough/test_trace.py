@@ -547,6 +547,49 @@ class Derivation(unittest.TestCase):
                 self.assertIsNone(derived)
 
 
+    def check(self, name, settings):
+        """What the build's check says of one folder named `name`."""
+        with tempfile.TemporaryDirectory() as work:
+            source, folder = os.path.join(work, "main.cpp"), os.path.join(work, name)
+            os.mkdir(folder)
+            for file in ("exchange_values.hpp", "exchange_values.cpp"):
+                open(os.path.join(folder, file), "w").close()
+            with open(os.path.join(folder, "version.json"), "w", encoding="utf-8") as stream:
+                json.dump(settings, stream)
+            with open(source, "w", encoding="utf-8") as stream:
+                stream.write(self.REAL)
+            run = subprocess.run([sys.executable, self.SCRIPT, "check", source, folder],
+                                 capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL)
+            return run.returncode, run.stderr.replace(folder, "FOLDER")
+
+    def test_a_folder_at_the_edges_of_its_rules(self):
+        late = "Late"
+        for name, folder, settings, said in (
+            ("a label of exactly the limit", "at-limit", {"label": "\u00e9" * 60, "summary": "S."}, None),
+            ("a label one over", "over-limit", {"label": "\u00e9" * 61, "summary": "S."},
+             "FOLDER: version.json's label is 61 characters long, over 60"),
+            ("a name valid only at its start", "late_Name", {"label": late, "summary": "S."},
+             "FOLDER: a version's folder is named in lowercase letters"),
+            ("a name ending in a hyphen", "late-", {"label": late, "summary": "S."},
+             "FOLDER: a version's folder is named in lowercase letters"),
+            ("a call spread by \\n", "lf", dict(self.POINTER, call="exchange_values(&x,\n&y);"),
+             "FOLDER: version.json's call \"exchange_values(&x,\\n&y);\" holds a line break"),
+            ("a call spread by a lone \\r", "cr", dict(self.POINTER, call="exchange_values(&x,\r&y);"),
+             "FOLDER: version.json's call \"exchange_values(&x,\\r&y);\" holds a line break"),
+            ("a call spread by \\r\\n", "crlf", dict(self.POINTER, call="exchange_values(&x,\r\n&y);"),
+             "FOLDER: version.json's call \"exchange_values(&x,\\r\\n&y);\" holds a line break"),
+            ("a call ending in a line break", "trailing", dict(self.POINTER, call="exchange_values(&x, &y);\r"),
+             "holds a line break"),
+        ):
+            with self.subTest(name):
+                status, error = self.check(folder, settings)
+                if said is None:
+                    self.assertEqual((status, error), (0, ""))
+                else:
+                    self.assertEqual(status, 1, error)
+                    self.assertIn(said, error)
+
+
 class Folders(unittest.TestCase):
     def test_any_folder_and_environment_give_the_same_bytes(self):
         with open(TRACE, "rb") as stream:

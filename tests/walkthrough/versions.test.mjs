@@ -112,6 +112,13 @@ describe('a teacher\'s versions from outside the tree', () => {
     assert.equal(await page.$$eval('img, b, header script', (nodes) => nodes.length), 0);
     assert.deepEqual(problems, []);
     await close();
+    // In a language the teacher gave no label in, the English one, though
+    // French comes first.
+    for (const language of ['es', 'pt-BR']) {
+      const other = await open(`${built.url}#lang=${language}`);
+      assert.equal(await other.page.textContent('[data-version="no-temporary"]'), MARKUP_LABEL, language);
+      await other.close();
+    }
   });
 
   test('its steps and right answers follow its own trace: both end up 4', async () => {
@@ -155,6 +162,23 @@ describe('a teacher\'s versions from outside the tree', () => {
     assert.notEqual(want[0], want[1]);
     await close();
   });
+
+  // Last of these, as it leaves the page built with the changed call.
+  test('a version.json whose call changes: the next build derives its main again', () => {
+    const file = join(throughSwap, 'version.json');
+    const was = readFileSync(file, 'utf8');
+    const changed = 'exchange_values(x,y);';
+    writeFileSync(file, JSON.stringify({ ...JSON.parse(was), call: changed }));
+    try {
+      const made = cmake('--build', build, '--target', 'walkthrough');
+      assert.equal(made.status, 0, made.stdout + made.stderr);
+      const { sources } = JSON.parse(readFileSync(join(build, 'exchange-demo-through-swap-trace.json'), 'utf8'));
+      const [, main] = Object.entries(sources).find(([name]) => name.endsWith('/main.cpp'));
+      assert.ok(main.split('\n').some((line) => line.trim() === changed), 'the trace shows the old call');
+    } finally {
+      writeFileSync(file, was);
+    }
+  });
 });
 
 describe('a bad folder stops the build, named', () => {
@@ -172,8 +196,11 @@ describe('a bad folder stops the build, named', () => {
     ['a name of other characters', folder('No_Temporary'), /No_Temporary: a version's folder is named in lowercase/],
     ['a call main does not make', folder('swapped', { 'version.json': call('exchange_values(&y, &x);') }),
       /swapped: version\.json's call "exchange_values\(&y, &x\);" matches no call in .*main\.cpp/],
-    ['a call changing other lines', folder('two-lines', { 'version.json': call('exchange_values(&x,\n&y);') }),
-      /two-lines: version\.json's call would change \S*main\.cpp beyond its line \d+/],
+    // A line ends at \n, \r or both, for the compiler as for the tracer.
+    ...[['lf', '\n'], ['cr', '\r'], ['crlf', '\r\n']].map(([name, ending]) => [`a call over two lines (${name})`,
+      folder(`two-lines-${name}`, { 'version.json': call(`exchange_values(&x,${ending}&y);`) }),
+      new RegExp(`two-lines-${name}: version\\.json's call "exchange_values\\(&x,${JSON.stringify(ending).slice(1, -1)
+        .replace(/\\/g, '\\\\')}&y\\);" holds a line break`)]),
   ];
   for (const [name, at, message] of cases) {
     test(name, () => {
