@@ -69,9 +69,10 @@ export const drawn = (page) => until(page);
 // violation, of its frames too. Offline unless told otherwise: a page
 // served from 127.0.0.1 needs the network on.
 // The browser speaks English unless a test says otherwise, whatever this
-// machine's own language.
+// machine's own language; `languages`, a whole list of the learner's, as
+// a browser set to several gives it.
 export async function newPage({ width = 1280, scheme = 'light', forcedColors = 'none', javaScript = true,
-  offline = true, locale = 'en-US' } = {}) {
+  offline = true, locale = 'en-US', languages = null } = {}) {
   const context = await browser.newContext({ offline, viewport: { width, height: 900 },
     colorScheme: scheme, forcedColors, javaScriptEnabled: javaScript, locale });
   const page = await context.newPage();
@@ -82,6 +83,12 @@ export async function newPage({ width = 1280, scheme = 'light', forcedColors = '
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') problems.push(`console: ${message.text()}`);
   });
+  if (languages) {
+    await page.addInitScript((list) => {
+      Object.defineProperty(Navigator.prototype, 'languages', { get: () => list });
+      Object.defineProperty(Navigator.prototype, 'language', { get: () => list[0] });
+    }, languages);
+  }
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (event) => {
       console.error(`CSP blocked ${event.blockedURI} (${event.violatedDirective})`);

@@ -34,13 +34,14 @@ function englishIn(language) {
 }
 
 // What a learner reads at the moment: every text shown, code and the
-// program's own output aside, and each accessible name.
-const readable = (page) => page.evaluate(() => {
+// program's own output aside, and each accessible name; all but what
+// `besides` selects.
+const readable = (page, besides = 'code, pre, script, noscript, .source, svg') => page.evaluate((left) => {
   const out = [];
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     const parent = node.parentElement;
-    if (!node.textContent.trim() || parent.closest('code, pre, script, noscript, .source, svg')) continue;
+    if (!node.textContent.trim() || parent.closest(left)) continue;
     // Words marked as another language's, such as each language's own name.
     if (parent.closest('[lang]').lang !== document.documentElement.lang) continue;
     if (!parent.checkVisibility()) continue;
@@ -49,7 +50,7 @@ const readable = (page) => page.evaluate(() => {
   for (const node of document.querySelectorAll('[aria-label]')) out.push(node.getAttribute('aria-label'));
   out.push(document.title);
   return out.join('\n').replace(/\s+/g, ' ');
-});
+}, besides);
 
 const LANGUAGES = [['es', 'Español'], ['pt-BR', 'Português (Brasil)']];
 
@@ -87,25 +88,39 @@ describe('every step of every version in Spanish and Brazilian Portuguese, no En
 });
 
 test('the language comes from the address, else the browser\'s languages, else English; a hostile one gives English', async () => {
-  for (const [hash, locale, language] of [
-    ['', 'en-US', 'en'],
-    ['', 'es-MX', 'es'],
-    ['', 'es', 'es'],
-    ['', 'pt-PT', 'pt-BR'],
-    ['', 'pt-BR', 'pt-BR'],
-    ['', 'fr-FR', 'en'],
-    ['&lang=es', 'fr-FR', 'es'],
-    ['&lang=pt-BR', 'es-ES', 'pt-BR'],
-    ['&lang=en', 'es-ES', 'en'],
-    ['&lang=xx', 'es-ES', 'en'],
-    ['&lang=toString', 'es-ES', 'en'],
-    ['&lang=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E', 'es-ES', 'en'],
+  // A tag, in the address or the browser, is matched whole, then by its
+  // primary tag, in any case; the browser's whole list is read in order.
+  for (const [hash, languages, language] of [
+    ['', ['en-US'], 'en'],
+    ['', ['es-MX'], 'es'],
+    ['', ['es'], 'es'],
+    ['', ['pt-PT'], 'pt-BR'],
+    ['', ['pt-BR'], 'pt-BR'],
+    ['', ['fr-FR'], 'en'],
+    ['', ['fr-FR', 'de', 'es-AR', 'pt-BR'], 'es'],
+    ['', ['fr-FR', 'PT'], 'pt-BR'],
+    ['', ['en-GB', 'es'], 'en'],
+    ['&lang=es', ['fr-FR'], 'es'],
+    ['&lang=pt-BR', ['es-ES'], 'pt-BR'],
+    ['&lang=en', ['es-ES'], 'en'],
+    ['&lang=es-MX', ['fr-FR'], 'es'],
+    ['&lang=ES', ['fr-FR'], 'es'],
+    ['&lang=pt-br', ['es-ES'], 'pt-BR'],
+    ['&lang=pt', ['es-ES'], 'pt-BR'],
+    ['&lang=PT-pt', ['es-ES'], 'pt-BR'],
+    ['&lang=xx', ['es-ES'], 'en'],
+    ['&lang=', ['es-ES'], 'en'],
+    ['&lang=toString', ['es-ES'], 'en'],
+    ['&lang=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E', ['es-ES'], 'en'],
   ]) {
-    const { page, problems, close } = await open(`${address('by-value', 'lesson', 2)}${hash}`, { locale });
-    const said = `${hash || '(none)'} with ${locale}`;
+    const { page, problems, close } = await open(`${address('by-value', 'lesson', 2)}${hash}`,
+      { locale: languages[0], languages });
+    const said = `${hash || '(none)'} with ${languages.join(', ')}`;
     assert.equal(await page.getAttribute('html', 'lang'), language, said);
     assert.equal(await page.title(), catalogue(language)['page.title'], said);
     assert.equal(await page.getAttribute(`[data-lang="${language}"]`, 'aria-pressed'), 'true', said);
+    // The address keeps the page's own tag for the one asked for.
+    if (hash) assert.ok(new URL(page.url()).hash.endsWith(`&lang=${language}`), `${said}: ${page.url()}`);
     assert.equal(await page.locator('img').count(), 0, said);
     assert.deepEqual(problems, [], said);
     await close();
@@ -138,6 +153,82 @@ test('the switch names each language in itself, and switching keeps the place an
   await page.goto(`${address('by-value', 'lesson', step)}&lang=pt-BR`);
   await drawn(page);
   assert.equal(await page.getAttribute('html', 'lang'), 'pt-BR');
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+describe('switched mid-lesson, the page reads as one opened in that language', { concurrency: 3 }, () => {
+  // At each question, answered, with the machine panel open: the page
+  // switched from English, and then from the other language, against one
+  // opened afresh in the language with the same answer given. The step's
+  // announcement aside: a switch announces the step again, a Check does
+  // not, and the feedback is announced on its own.
+  const shown = (page) => readable(page, 'code, pre, script, noscript, .source, svg, #announce');
+  const answer = async (page, id) => {
+    const box = page.locator(`[data-question="${id}"]`);
+    await box.locator('input[type=radio]').first().check();
+    await box.locator('[data-check]').click();
+  };
+  for (const version of versions) {
+    test(version, async () => {
+      const asked = Object.entries(expected(traces[version]));
+      const switched = await open(address(version, 'lesson', 1));
+      await openPanel(switched.page);
+      const fresh = {};
+      for (const [language] of LANGUAGES) {
+        fresh[language] = await open(`${address(version, 'lesson', 1)}&lang=${language}`);
+        await openPanel(fresh[language].page);
+      }
+      for (const [id, { step }] of asked) {
+        for (const [language, other] of [['es', 'pt-BR'], ['pt-BR', 'es']]) {
+          const { page } = switched;
+          await page.click('[data-lang="en"]');
+          await page.goto(`${address(version, 'lesson', step)}&lang=en`);
+          if (!(await page.locator(`[data-question="${id}"] [data-feedback][data-correct]`).count())) await answer(page, id);
+          const there = fresh[language].page;
+          await there.goto(`${address(version, 'lesson', step)}&lang=${language}`);
+          if (!(await there.locator(`[data-question="${id}"] [data-feedback][data-correct]`).count())) await answer(there, id);
+          await there.evaluate(() => document.activeElement.blur());
+          const want = await shown(there);
+          // From English, and from English by way of the other language.
+          await page.click(`[data-lang="${language}"]`);
+          await page.evaluate(() => document.activeElement.blur());
+          assert.equal(await shown(page), want, `${id} at step ${step}, English to ${language}`);
+          await page.click(`[data-lang="${other}"]`);
+          await page.click(`[data-lang="${language}"]`);
+          await page.evaluate(() => document.activeElement.blur());
+          assert.equal(await shown(page), want, `${id} at step ${step}, English to ${other} to ${language}`);
+        }
+      }
+      for (const opened of [switched, ...Object.values(fresh)]) {
+        assert.deepEqual(opened.problems, []);
+        await opened.close();
+      }
+    });
+  }
+});
+
+test('each plural message takes the form its language\'s rules choose, after any switch', async () => {
+  const { page, problems, close } = await open(address('by-value', 'lesson', 1));
+  const counts = [0, 1, 2, 3, 5, 11, 21, 100, 1000000];
+  for (const language of ['en', 'pt-BR', 'es', 'en', 'es', 'pt-BR']) {
+    await page.click(`[data-lang="${language}"]`);
+    const theirs = { ...english, ...catalogue(language) };
+    for (const [id, message] of Object.entries(theirs)) {
+      if (typeof message === 'string') continue;
+      // The count chooses the form, whether or not the words show it.
+      const names = [...new Set(['count', ...Object.values(message)
+        .flatMap((text) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]))])];
+      const rules = new Intl.PluralRules(language);
+      for (const count of counts) {
+        const values = Object.fromEntries(names.map((name) => [name, name === 'count' ? count : `<${name}>`]));
+        const form = message[`=${count}`] ?? message[rules.select(count)] ?? message.other;
+        const want = form.replace(/\{(\w+)\}/g, (whole, name) => String(values[name]));
+        assert.equal(await page.evaluate(([key, given]) => Messages.say(key, given), [id, values]), want,
+          `${language} ${id} for ${count}`);
+      }
+    }
+  }
   assert.deepEqual(problems, []);
   await close();
 });

@@ -71,6 +71,17 @@ class Catalogues(unittest.TestCase):
             ("no other form", spanish(steps={"one": "dio {count} paso"}), "es: steps has no \"other\" form"),
             ("a form no plural category names", spanish(steps={"uno": "dio {count} paso", "other": "dio {count} pasos"}),
              "es: steps has a form that is no plural category: uno"),
+            ("a category with more after it", spanish(steps={"one": "dio {count} paso", "others": "dio {count} pasos",
+                                                             "other": "dio {count} pasos"}),
+             "es: steps has a form that is no plural category: others"),
+            ("an exact count with more after it", spanish(steps={"=2x": "dio dos pasos", "other": "dio {count} pasos"}),
+             "es: steps has a form that is no plural category: =2x"),
+            ("a plural message's placeholder renamed",
+             spanish(steps={"one": "dio {cuenta} paso", "other": "dio {cuenta} pasos"}),
+             "es: steps has the placeholders {cuenta}, English {count}"),
+            ("a plural message's placeholder gained",
+             spanish(steps={"one": "dio {count} paso", "other": "dio {count} pasos de {callee}"}),
+             "es: steps has the placeholders {callee}, {count}, English {count}"),
             ("neither text nor forms", spanish(mark_next=["siguiente"]), "es: mark.next is neither a text nor an object of texts"),
         ]
         for name, catalogue, said in cases:

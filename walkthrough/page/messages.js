@@ -58,13 +58,13 @@ const Messages = (() => {
       || ours.find((language) => language.split('-')[0].toLowerCase() === wanted.split('-')[0]) || null;
   }
 
-  // The language asked for in the address (`lang=`), one the page has or
-  // else English; without one, the first of the browser's languages the page
-  // has, by its primary tag too: es-MX is es, pt-PT is pt-BR.
+  // The language asked for in the address (`lang=`), matched as the
+  // browser's are, or else English; without one, the first of the browser's
+  // languages the page has. Either way by the whole tag, then its primary
+  // one, in any case: es-MX is es, pt-PT is pt-BR.
   function chosen() {
     const asked = new URLSearchParams(window.location.hash.replace(/^#/, '')).get('lang');
-    // One the page has not is English: use() takes only the page's own.
-    if (asked !== null) return { language: asked, fromAddress: true };
+    if (asked !== null) return { language: match(asked) || 'en', fromAddress: true };
     for (const tag of navigator.languages || [navigator.language]) {
       const found = match(tag);
       if (found) return { language: found, fromAddress: false };
