@@ -13,7 +13,7 @@ import { copyFileSync, mkdirSync, readFileSync, utimesSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { drawn, newPage, traces, until, work } from './browser.mjs';
+import { drawn, newPage, shownSteps, traces, until, work } from './browser.mjs';
 
 // The browser build, which the package's exports do not name.
 const runtime = readFileSync(join(process.env.NODE_MODULES, 'scorm-again', 'dist', 'scorm12.min.js'));
@@ -92,11 +92,20 @@ function fakeApi(kind) {
 // site holds (a partial cmi object), a fake's kind, or null for none; at
 // `depth` 2 with a frame between; `given`, values scorm-again's
 // LMSGetValue answers with instead of its own, as a site that keeps more
-// than it should. The page's frame, once its step is drawn and, with an
-// API, once it has started the session.
-async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {} } = {}) {
+// than it should; with `stopped`, the page's clock stands still but for
+// what a test moves it on by (window.later, in milliseconds). The page's
+// frame, once its step is drawn and, with an API, once it has started the
+// session.
+async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {}, stopped = false } = {}) {
   const opened = await newPage({ offline: false });
   const { page } = opened;
+  if (stopped) {
+    await page.addInitScript(() => {
+      if (!window.location.pathname.startsWith('/package/')) return;
+      const now = Date.now();
+      Date.now = () => now + (window.later || 0);
+    });
+  }
   await page.goto(`${origin}/launch.html`);
   await page.evaluate(([kind, data, fake, src, instead]) => {
     if (kind === 'scorm-again') {
@@ -207,6 +216,10 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
     let cmi = await held(page);
     assert.equal(cmi.core.lesson_status, 'incomplete');
     assert.equal(cmi.core.exit, 'suspend');
+    // The end of one version is not the end of the lesson.
+    const first = Object.keys(traces)[0];
+    await goTo(frame, `#step=${shownSteps(traces[first], 'lesson').length}`);
+    assert.equal((await held(page)).core.lesson_status, 'incomplete', `only ${first} ended`);
 
     // The first choice everywhere but the last version's first question,
     // left unanswered.
@@ -252,7 +265,7 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
     assert.deepEqual(problems, []);
     assert.deepEqual(requests.filter((url) => !url.startsWith(origin) && url !== 'about:blank'), []);
     session = { location: cmi.core.lesson_location, suspend: cmi.suspend_data, raw: cmi.core.score.raw,
-      asked, scoreSaid };
+      asked, scoreSaid, interactions: cmi.interactions };
     await close();
   });
 
@@ -260,11 +273,8 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
     lesson_location: session.location }, suspend_data: session.suspend,
   student_data: mastery === undefined ? {} : { mastery_score: mastery } });
 
-  test('launched again: the same place, the answers given and closed, the same score', async () => {
-    assert.ok(session, 'the first launch left nothing');
-    const { page, frame, problems, close } = await launch({ cmi: resumed() });
-    assert.equal(await hashOf(frame), `#${session.location}`);
-    assert.equal(await frame.$eval('[data-score]', (score) => score.textContent), session.scoreSaid);
+  // Each question as the first launch left it: answered and closed, or open.
+  async function asFirstLeft(frame) {
     for (const given of session.asked) {
       await goTo(frame, given.hash);
       const shown = await questionShown(frame);
@@ -276,20 +286,107 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
           given.correct], `${given.version} ${given.id}`);
       }
     }
+  }
+
+  test('launched again: the same place, the answers given and closed, the same score', async () => {
+    assert.ok(session, 'the first launch left nothing');
+    const { page, frame, problems, close } = await launch({ cmi: resumed() });
+    assert.equal(await hashOf(frame), `#${session.location}`);
+    assert.equal(await frame.$eval('[data-score]', (score) => score.textContent), session.scoreSaid);
+    await asFirstLeft(frame);
     const cmi = await held(page);
     assert.deepEqual([cmi.core.lesson_status, cmi.core.score.raw], ['completed', session.raw]);
     assert.deepEqual(problems, []);
     await close();
   });
 
-  for (const [mastery, status] of [['0', 'passed'], ['100', 'failed']]) {
-    test(`with a mastery score of ${mastery}, the lesson ${status}`, async () => {
+  for (const [name, mastery, status] of [['0', () => '0', 'passed'], ['100', () => '100', 'failed'],
+    ['the score itself', () => session.raw, 'passed']]) {
+    test(`with a mastery score of ${name}, the lesson ${status}`, async () => {
       assert.ok(session, 'the first launch left nothing');
-      const { page, close } = await launch({ cmi: resumed(mastery) });
+      const { page, close } = await launch({ cmi: resumed(mastery()) });
       assert.equal((await held(page)).core.lesson_status, status);
       await close();
     });
   }
+
+  // What a site keeps of the attempt once the page said it was finished:
+  // its exit was empty, so the next launch is not a resume.
+  const finished = (core = {}) => ({ core: { entry: '', lesson_status: 'completed', lesson_location: session.location,
+    score: { raw: session.raw }, ...core }, suspend_data: session.suspend });
+
+  test('a finished lesson opened again, not to resume: its status, score and answers kept and shown', async () => {
+    assert.ok(session, 'the first launch left nothing');
+    const { page, frame, problems, close } = await launch({ cmi: finished() });
+    let cmi = await held(page);
+    assert.deepEqual([cmi.core.lesson_status, cmi.core.score.raw, cmi.core.exit], ['completed', session.raw, '']);
+    assert.deepEqual(JSON.parse(cmi.suspend_data), JSON.parse(session.suspend));
+    // Shown from the start, each answer as it was given.
+    assert.equal(await hashOf(frame), '#step=1');
+    await asFirstLeft(frame);
+    await leave(page);
+    cmi = await held(page);
+    assert.deepEqual([cmi.core.lesson_status, cmi.core.score.raw], ['completed', session.raw]);
+    assert.deepEqual(JSON.parse(cmi.suspend_data), JSON.parse(session.suspend));
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('a finished lesson whose saved answers are lost keeps its status and score', async () => {
+    assert.ok(session, 'the first launch left nothing');
+    const { page, close } = await launch({ cmi: { ...finished(), suspend_data: '' } });
+    const cmi = await held(page);
+    assert.deepEqual([cmi.core.lesson_status, cmi.core.score.raw], ['completed', session.raw]);
+    await close();
+  });
+
+  test('in review the learner sees the attempt, and the site\'s record of it is left as it was', async () => {
+    assert.ok(session, 'the first launch left nothing');
+    const { page, frame, problems, close } = await launch({ cmi: finished({ lesson_status: 'incomplete' }),
+      given: { 'cmi.core.lesson_mode': 'review' } });
+    await page.evaluate(() => {
+      window.written = [];
+      const own = window.API.LMSSetValue;
+      window.API.LMSSetValue = (element, value) => {
+        window.written.push(element);
+        return own.call(window.API, element, value);
+      };
+    });
+    await asFirstLeft(frame);
+    // The question left open, answered now, changes nothing there.
+    const open = session.asked.find((given) => given.choice === null);
+    await goTo(frame, open.hash);
+    const box = frame.locator(`[data-question="${open.id}"]`);
+    await box.locator('input[type=radio]').first().check();
+    await box.locator('[data-check]').click();
+    await frame.press('body', 'End');
+    await leave(page);
+    assert.deepEqual(await page.evaluate(() => window.written), []);
+    const cmi = await held(page);
+    assert.deepEqual([cmi.core.lesson_status, cmi.core.score.raw], ['incomplete', session.raw]);
+    assert.equal(cmi.suspend_data, session.suspend);
+    assert.equal(interactionsOf(cmi).length, 0);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('a second launch adds its predictions after the first launch\'s', async () => {
+    assert.ok(session, 'the first launch left nothing');
+    const { page, frame, problems, close } = await launch({ cmi: { ...resumed(), interactions: session.interactions } });
+    const before = interactionsOf(await held(page));
+    assert.equal(before.length, session.asked.filter((given) => given.choice !== null).length);
+    const open = session.asked.find((given) => given.choice === null);
+    await goTo(frame, open.hash);
+    const box = frame.locator(`[data-question="${open.id}"]`);
+    await box.locator('input[type=radio]').first().check();
+    await box.locator('[data-check]').click();
+    const after = interactionsOf(await held(page));
+    assert.deepEqual(after.slice(0, before.length), before, 'the first launch\'s are kept as they were');
+    assert.equal(after.length, before.length + 1);
+    assert.ok(after.at(-1).id.includes(open.id), after.at(-1).id);
+    assert.deepEqual(problems, []);
+    await close();
+  });
 });
 
 test('the learner\'s language on the site chooses the page\'s, where the page has it', async () => {
@@ -300,6 +397,60 @@ test('the learner\'s language on the site chooses the page\'s, where the page ha
     assert.deepEqual(problems, []);
     await close();
   }
+});
+
+test('the place kept with the site leaves out the language, so a resume lands there in any', async () => {
+  const { page, frame, problems, close } = await launch();
+  await frame.click('[data-lang="es"]');
+  await goTo(frame, '#step=3&lang=es');
+  const { core } = await held(page);
+  assert.equal(core.lesson_location, 'step=3');
+  await close();
+  const again = await launch({ cmi: { core: { entry: 'resume', lesson_location: core.lesson_location },
+    suspend_data: '{"v":1,"a":{},"e":[]}' } });
+  assert.equal(await hashOf(again.frame), '#step=3');
+  assert.deepEqual(problems.concat(again.problems), []);
+  await again.close();
+});
+
+test('an hour, two minutes and three seconds on the page is SCORM 1.2\'s 0001:02:03.00', async () => {
+  const { page, frame, close } = await launch({ stopped: true });
+  await frame.evaluate(() => { window.later = ((1 * 60 + 2) * 60 + 3) * 1000; });
+  await leave(page);
+  assert.equal((await held(page)).core.session_time, '0001:02:03.00');
+  await close();
+});
+
+test('a page kept for going back stays in its session; one left for good ends it', async () => {
+  const { page, frame, problems, close } = await launch();
+  const commits = await page.evaluate(() => window.commits);
+  await frame.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })));
+  assert.equal(await page.evaluate(() => window.API.isTerminated()), false, 'LMSFinish on a pagehide that keeps the page');
+  assert.ok((await page.evaluate(() => window.commits)) > commits, 'what the learner did is committed all the same');
+  // Back from the cache, the learner goes on and the site still hears.
+  await frame.click('[data-next]');
+  assert.equal((await held(page)).core.lesson_location, 'step=2');
+  await leave(page);
+  assert.equal(await page.evaluate(() => window.API.isTerminated()), true);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('an API held by the window that opened the page, as a site\'s launch in a new window', async () => {
+  const { page, problems, close } = await newPage({ offline: false });
+  await page.goto(`${origin}/launch.html`);
+  await page.evaluate(() => {
+    window.API = new window.Scorm12API({ logLevel: 5 });
+  });
+  const [opened] = await Promise.all([page.context().waitForEvent('page'),
+    page.evaluate((src) => { window.open(src, 'lesson'); }, `/package/${PAGE}`)]);
+  await opened.waitForLoadState('load');
+  await drawn(opened);
+  await page.waitForFunction(() => window.API.isInitialized(), null, { timeout: 5000 });
+  await opened.click('[data-next]');
+  assert.equal((await held(page)).core.lesson_location, 'step=2');
+  assert.deepEqual(problems, []);
+  await close();
 });
 
 describe('hostile data from the site is ignored: the page starts fresh', { concurrency: 4 }, () => {

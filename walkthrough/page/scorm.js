@@ -25,6 +25,13 @@
   let started = 0;
   let logged = 0; // interactions the site holds
   let mastery = null;
+  // In review the learner looks back at an attempt: the site's record of it
+  // is left as it is.
+  let reviewing = false;
+  // What the site held at launch, which a launch never lowers: a finished
+  // lesson opened again is still finished, with its score.
+  let heldFinished = false;
+  let heldRaw = 0;
   const ended = new Set(); // versions whose last step the learner reached
 
   function reach(start) {
@@ -60,9 +67,10 @@
     return value === null || failed() ? '' : value;
   }
   function set(element, value) {
+    if (reviewing) return;
     if (call('LMSSetValue', element, String(value)) !== 'true') failed();
   }
-  const commit = () => call('LMSCommit', '');
+  const commit = () => (reviewing ? null : call('LMSCommit', ''));
 
   const questionsOf = (version) => Questions.of(Controls.traceOf(version));
   const letterOf = (question, choice) => LETTERS[question.choices.indexOf(choice)];
@@ -83,7 +91,7 @@
   }
 
   function status(raw) {
-    if (!Controls.versions().every((version) => ended.has(version))) return 'incomplete';
+    if (!heldFinished && !Controls.versions().every((version) => ended.has(version))) return 'incomplete';
     if (mastery === null) return 'completed';
     return raw >= mastery ? 'passed' : 'failed';
   }
@@ -103,7 +111,7 @@
   }
 
   function record() {
-    const raw = score();
+    const raw = Math.max(score(), heldRaw);
     const now = status(raw);
     set('cmi.core.score.min', 0);
     set('cmi.core.score.max', 100);
@@ -151,13 +159,15 @@
     return at < Facts.stepsOf(Controls.traceOf(version), view).length ? { version, view, at } : null;
   }
 
-  function resume() {
-    const place = readPlace(get('cmi.core.lesson_location'));
-    const saved = place && readKept(get('cmi.suspend_data'));
-    if (!saved) return;
+  // The answers and ended versions the site keeps, shown however the page
+  // was launched; the place as well when the launch resumes it.
+  function restore(resuming) {
+    const saved = readKept(get('cmi.suspend_data'));
+    const place = resuming && readPlace(get('cmi.core.lesson_location'));
+    if (!saved || (resuming && !place)) return;
     for (const [version, id, at] of saved.answers) Questions.restore(version, id, at);
     for (const version of saved.ended) ended.add(version);
-    Controls.show(place.version, place.view, place.at);
+    if (place) Controls.show(place.version, place.view, place.at);
   }
 
   function placed(place) {
@@ -213,11 +223,15 @@
     mastery = /^\d{1,3}(\.\d+)?$/.test(least) && Number(least) <= 100 ? Number(least) : null;
     const count = get('cmi.interactions._count');
     logged = /^\d{1,4}$/.test(count) ? Number(count) : 0;
+    reviewing = get('cmi.core.lesson_mode') === 'review';
+    heldFinished = ['completed', 'passed', 'failed'].includes(get('cmi.core.lesson_status'));
+    const raw = get('cmi.core.score.raw');
+    heldRaw = /^\d{1,3}(\.\d+)?$/.test(raw) && Number(raw) <= 100 ? Number(raw) : 0;
     // The learner's language as the site knows it, unless the address
     // names one.
     const preferred = Messages.fromAddress ? null : Messages.match(get('cmi.student_preference.language'));
     if (preferred && preferred !== Messages.language()) Controls.speak(preferred);
-    if (get('cmi.core.entry') === 'resume') resume();
+    restore(get('cmi.core.entry') === 'resume');
     record();
     placed(Controls.place());
     document.addEventListener('placed', (event) => placed(event.detail));
