@@ -139,6 +139,24 @@ test('a value that just changed says so in words, not colour alone', async () =>
   await close();
 });
 
+test('to a screen reader each variable\'s name heads its own row, and the headings its columns', async () => {
+  for (const version of Object.keys(traces)) {
+    const at = lessonStep(version, (s) => inExchange(s));
+    const step = traces[version].steps[shownSteps(traces[version], 'lesson')[at - 1]];
+    const { page, close } = await open(address(version, 'lesson', at));
+    for (const frame of step.frames) {
+      for (const v of frame.variables) {
+        const row = page.locator(`[data-variable="${frame.function}.${v.name}"]`);
+        assert.equal(await row.getByRole('rowheader', { name: v.name, exact: true }).count(), 1, `${version} ${v.name}`);
+        assert.equal(await row.getByRole('columnheader').count(), 0, `${version} ${v.name}`);
+      }
+    }
+    // One row of column headings a box, over its variables.
+    assert.equal(await page.getByRole('columnheader').count(), step.frames.length * 5, version);
+    await close();
+  }
+});
+
 test('switching version or view keeps the learner at the same point, and the address follows', async () => {
   const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
   const { page, close } = await open(address('by-reference', 'lesson', at));

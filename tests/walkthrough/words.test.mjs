@@ -304,6 +304,13 @@ describe('before its Check, nothing on screen answers a question; then the words
           question.hidden = false;
           return text;
         }, id);
+        // A choice clicked but not checked is no answer: nothing comes back
+        // for it, there or on coming back to the step.
+        await box.locator('input[type=radio]').first().check();
+        await page.evaluate(() => document.activeElement.blur());
+        await page.keyboard.press('ArrowRight');
+        await page.keyboard.press('ArrowLeft');
+        assert.equal(await box.locator('input:checked').count(), 1, `${version} ${id}: the choice not kept`);
         const before = await elsewhere();
         await box.getByLabel(right, { exact: true }).check();
         await box.locator('[data-check]').click();
