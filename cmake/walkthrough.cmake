@@ -14,7 +14,9 @@
 # course sites), walkthrough-release and walkthrough-wasm (what
 # ships) and walkthrough-driver (the pinned browser driver the tests use),
 # and the variables
-#   exchange_demo_walkthrough_page, exchange_demo_walkthrough_trace (the
+#   exchange_demo_walkthrough_page, exchange_demo_walkthrough_manifest (all
+#   the page, the package and the tests know of the versions),
+#   exchange_demo_walkthrough_trace (the
 #   program's), exchange_demo_walkthrough_trace_NAME (each version's),
 #   exchange_demo_walkthrough_module, exchange_demo_walkthrough_node_modules,
 #   exchange_demo_walkthrough_shipped  the tracer's --shipped arguments for the program
@@ -48,6 +50,7 @@ set(source ${PROJECT_SOURCE_DIR}/walkthrough)
 include(walkthrough_versions)
 set(versions ${exchange_demo_walkthrough_versions})
 set(exchange_demo_walkthrough_page ${PROJECT_BINARY_DIR}/exchange-demo-walkthrough.html)
+set(exchange_demo_walkthrough_manifest ${PROJECT_BINARY_DIR}/exchange-demo-walkthrough-manifest.json)
 set(exchange_demo_walkthrough_trace ${PROJECT_BINARY_DIR}/exchange-demo-trace.json)
 foreach(name IN LISTS versions)
     set(exchange_demo_walkthrough_trace_${name} ${PROJECT_BINARY_DIR}/exchange-demo-${name}-trace.json)
@@ -129,8 +132,9 @@ list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^/]")
 walkthrough_trace(exchange-demo ${exchange_demo_walkthrough_trace} ${PROJECT_SOURCE_DIR}
     SOURCES ${sources} SHIPPED ${exchange_demo_walkthrough_shipped})
 set(traces ${exchange_demo_walkthrough_trace})
-set(page_versions)
-set(page_inputs)
+set(page_versions --version ${exchange_demo_walkthrough_program_folder} ${exchange_demo_walkthrough_trace}
+    ${exchange_demo_walkthrough_module})
+set(page_inputs ${exchange_demo_walkthrough_program_folder}/version.json)
 foreach(name folder IN ZIP_LISTS versions exchange_demo_walkthrough_folders)
     set(trace ${exchange_demo_walkthrough_trace_${name}})
     walkthrough_shipped(shipped ${release_dir}/walkthrough-${name} ${wasm_dir}/walkthrough-${name}.wasm
@@ -140,16 +144,22 @@ foreach(name folder IN ZIP_LISTS versions exchange_demo_walkthrough_folders)
             ${PROJECT_BINARY_DIR}/walkthrough/versions/${name}/main.cpp
         SHIPPED ${shipped})
     list(APPEND traces ${trace})
-    list(APPEND page_versions --version ${folder} ${trace})
+    list(APPEND page_versions --version ${folder} ${trace} ${wasm_dir}/walkthrough-${name}.wasm)
     list(APPEND page_inputs ${folder}/version.json)
 endforeach()
 
-file(GLOB page_parts CONFIGURE_DEPENDS ${source}/page/* ${source}/messages/*.json)
+file(GLOB messages CONFIGURE_DEPENDS ${source}/messages/*.json)
+add_custom_command(OUTPUT ${exchange_demo_walkthrough_manifest}
+    COMMAND ${PYTHON3_PROGRAM} ${source}/manifest.py ${exchange_demo_walkthrough_manifest} ${page_versions}
+    DEPENDS ${page_inputs} ${source}/manifest.py ${source}/versions.py ${source}/catalogues.py ${messages}
+    COMMENT "Writing the walkthrough's manifest"
+    VERBATIM)
+file(GLOB page_parts CONFIGURE_DEPENDS ${source}/page/*)
 add_custom_command(OUTPUT ${exchange_demo_walkthrough_page}
-    COMMAND ${PYTHON3_PROGRAM} ${source}/build_page.py ${exchange_demo_walkthrough_trace} ${page_versions}
-        ${exchange_demo_walkthrough_module} ${exchange_demo_walkthrough_page}
-    DEPENDS ${traces} ${page_inputs} walkthrough-wasm ${exchange_demo_walkthrough_module}
-        ${source}/build_page.py ${source}/versions.py ${source}/catalogues.py ${page_parts}
+    COMMAND ${PYTHON3_PROGRAM} ${source}/build_page.py ${exchange_demo_walkthrough_manifest}
+        ${exchange_demo_walkthrough_page}
+    DEPENDS ${exchange_demo_walkthrough_manifest} ${traces} walkthrough-wasm ${wasm_byproducts}
+        ${source}/build_page.py ${source}/catalogues.py ${messages} ${page_parts}
     COMMENT "Building the walkthrough page"
     VERBATIM)
 add_custom_target(walkthrough ALL DEPENDS ${exchange_demo_walkthrough_page})

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 #
-# The walkthrough's versions beside the program, each a folder (see
-# walkthrough/versions.py): those under walkthrough/versions/ by name, then
-# a teacher's, in the order EXCHANGE_DEMO_WALKTHROUGH_VERSIONS gives them.
+# The walkthrough's versions, each a folder (see walkthrough/versions.py):
+# the program's own first, then the others under walkthrough/versions/ by
+# name, then a teacher's, in the order EXCHANGE_DEMO_WALKTHROUGH_VERSIONS
+# gives them.
 # Every folder is checked when the build is configured, so a bad one stops
 # it, named, before anything is built. Each version's program is the real
 # main with its call made the version's, derived when the build runs so it
@@ -12,10 +13,13 @@
 # options and warnings as the program.
 # Reads: EXCHANGE_DEMO_WALKTHROUGH_VERSIONS, PYTHON3_PROGRAM,
 # exchange_demo_options, exchange_demo_link_program (linkage.cmake).
-# Defines, for each version NAME, the targets walkthrough-NAME (its program)
-# and walkthrough-NAME-routine (its exchange_values, a library as the real
-# one is: it names the routine a stripped module does not), and the variables
-#   exchange_demo_walkthrough_versions  the names, in the switch's order
+# Defines, for each version NAME but the program's, the targets
+# walkthrough-NAME (its program) and walkthrough-NAME-routine (its
+# exchange_values, a library as the real one is: it names the routine a
+# stripped module does not), and the variables
+#   exchange_demo_walkthrough_program   the program's own version's name
+#   exchange_demo_walkthrough_program_folder  and its folder
+#   exchange_demo_walkthrough_versions  the others' names, in the switch's order
 #   exchange_demo_walkthrough_folders   their folders, in the same order
 #   exchange_demo_walkthrough_given     the teacher's folders alone
 #   exchange_demo_walkthrough_roots_NAME  the tracer's ROOT for its sources
@@ -36,14 +40,24 @@ endforeach()
 set(exchange_demo_walkthrough_folders ${built_in} ${exchange_demo_walkthrough_given})
 
 # Without python3 there is nothing to check with: developer mode names it
-# among the missing tools and stops once it has looked for them all.
+# among the missing tools and stops once it has looked for them all. The
+# check gives the folders in the page's order, the program's first.
+set(exchange_demo_walkthrough_program)
+set(exchange_demo_walkthrough_program_folder)
 if(PYTHON3_PROGRAM)
     execute_process(COMMAND ${PYTHON3_PROGRAM} ${script} check ${main} ${exchange_demo_walkthrough_folders}
-        RESULT_VARIABLE status ERROR_VARIABLE error)
+        RESULT_VARIABLE status OUTPUT_VARIABLE ordered ERROR_VARIABLE error)
     if(NOT status EQUAL 0)
         string(STRIP "${error}" error)
         message(FATAL_ERROR "${error}")
     endif()
+    string(STRIP "${ordered}" ordered)
+    string(REPLACE "\n" ";" ordered "${ordered}")
+    list(POP_FRONT ordered exchange_demo_walkthrough_program_folder)
+    get_filename_component(exchange_demo_walkthrough_program ${exchange_demo_walkthrough_program_folder} NAME)
+    set(exchange_demo_walkthrough_folders ${ordered})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${exchange_demo_walkthrough_program_folder}/version.json)
 endif()
 
 set(exchange_demo_walkthrough_versions)

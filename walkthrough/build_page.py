@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Builds the walkthrough page: one HTML file with its styles, scripts, the
-traces and the WebAssembly module inline, which works opened from disk.
+traces and the WebAssembly programs inline, which works opened from disk.
 
-usage: build_page.py [--pseudo-locale] REFERENCE_TRACE [--version FOLDER TRACE]... MODULE OUTPUT
+usage: build_page.py [--pseudo-locale] MANIFEST OUTPUT
 
-REFERENCE_TRACE is the program's own; each --version adds the version in
-FOLDER (see versions.py) with its trace, to the switch in that order. A
-version's words are the teacher's: they go in as text, never markup.
+MANIFEST is the build's (manifest.py): the versions in the switch's order,
+the program's own first, with their words, traces and programs. The
+program's trace goes in as JSON, for the first step; every other version's
+gzipped, as its program goes in as its differences from the program's, so
+that a version costs the page a few kilobytes. A version's words are the
+teacher's: they go in as text, never markup.
 
 Its words come from the catalogues in messages/ (catalogues.py), which
 must be complete. The page's parts are the files in page/: page.html holds a placeholder for
@@ -27,7 +30,6 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache left in the source tree
 import catalogues  # noqa: E402
-import versions  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
@@ -56,39 +58,65 @@ def as_script_data(trace):
     return text.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
 
 
-def split_arguments(argv):
-    """The reference trace, [(FOLDER, TRACE)], the module and the output;
-    None if malformed."""
-    rest, given = argv[1:], []
-    if len(rest) < 3:
-        return None
-    reference, module, output = rest[0], rest[-2], rest[-1]
-    middle = rest[1:-2]
-    while middle:
-        if middle[0] != "--version" or len(middle) < 3:
-            return None
-        given.append((middle[1], middle[2]))
-        middle = middle[3:]
-    return reference, given, module, output
+def packed(data):
+    """Bytes gzipped, with a fixed time so the page is the same bytes from
+    the same inputs, as base64."""
+    return base64.b64encode(gzip.compress(data, compresslevel=9, mtime=0)).decode("ascii")
 
 
-def text(words):
-    """A teacher's words in the page's language, as text."""
-    return html.escape(versions.words(words), quote=True)
+def varint(number):
+    out = bytearray()
+    while True:
+        byte, number = number & 0x7F, number >> 7
+        out.append(byte | (0x80 if number else 0))
+        if not number:
+            return bytes(out)
 
 
-def every_language(words, languages):
-    """A teacher's words in each of the page's languages, for the page to
-    switch between: JSON, for an attribute."""
-    chosen = {}
-    for language in languages:
-        if language == catalogues.PSEUDO:
-            chosen[language] = catalogues.pseudo_text(versions.words(words))
-        elif isinstance(words, dict) and language in words:
-            chosen[language] = words[language]
+# A version's program differs from the program's in exchange_values alone:
+# it goes in as copies of the program's bytes and the bytes of its own.
+KEY = 8
+LEAST = 24
+
+
+def delta(base, target):
+    """`target` as operations on `base`: a copy is varint(length << 1 | 1)
+    then varint(offset), bytes of its own varint(length << 1) then them."""
+    starts = {}
+    for at in range(len(base) - KEY + 1):
+        found = starts.setdefault(base[at:at + KEY], [])
+        if len(found) < 4:
+            found.append(at)
+    out, own, at = bytearray(), bytearray(), 0
+
+    def flush():
+        if own:
+            out.extend(varint(len(own) << 1) + own)
+            own.clear()
+    while at < len(target):
+        best, where = 0, 0
+        for start in starts.get(target[at:at + KEY], ()):
+            length = 0
+            while at + length < len(target) and start + length < len(base) \
+                    and target[at + length] == base[start + length]:
+                length += 1
+            if length > best:
+                best, where = length, start
+        if best >= LEAST:
+            flush()
+            out.extend(varint(best << 1 | 1) + varint(where))
+            at += best
         else:
-            chosen[language] = versions.words(words)
-    return html.escape(json.dumps(chosen, ensure_ascii=False), quote=True)
+            own.append(target[at])
+            at += 1
+    flush()
+    return bytes(out)
+
+
+def words_attribute(words):
+    """A version's words in each of the page's languages, for the page to
+    switch between: JSON, for an attribute."""
+    return html.escape(json.dumps(words, ensure_ascii=False), quote=True)
 
 
 def fill_words(template, english):
@@ -108,42 +136,39 @@ def main(argv):
     # Tests only: the pseudo-locale beside the real languages.
     with_pseudo = "--pseudo-locale" in argv
     argv = [argument for argument in argv if argument != "--pseudo-locale"]
-    arguments = split_arguments(argv)
-    if arguments is None:
+    if len(argv) != 3:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
-    reference_path, given, module_path, output = arguments
+    manifest_path, output = argv[1:]
     try:
-        with open(reference_path, encoding="utf-8") as stream:
-            reference = json.load(stream)
-        late = []
-        for folder, path in given:
-            version = versions.read(folder)
-            with open(path, encoding="utf-8") as stream:
-                late.append((version, json.load(stream)))
-        with open(module_path, "rb") as stream:
-            # Fixed mtime, so the page is the same bytes from the same module.
-            packed = gzip.compress(stream.read(), compresslevel=9, mtime=0)
-        module = base64.b64encode(packed).decode("ascii")
+        with open(manifest_path, encoding="utf-8") as stream:
+            manifest = json.load(stream)
+        given = manifest["versions"]
+        program = given[0]
+        traces = []
+        for version in given:
+            with open(version["trace"], encoding="utf-8") as stream:
+                traces.append(json.load(stream))
+        modules = []
+        for version in given:
+            with open(version["module"], "rb") as stream:
+                modules.append(stream.read())
         messages = catalogues.load()
-    except versions.Bad as error:
-        print("build_page: version %s" % error, file=sys.stderr)
-        return 1
-    except (OSError, ValueError) as error:
+    except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
         print("build_page: %s" % error, file=sys.stderr)
-        return 1
-    names = [version["name"] for version, _ in late]
-    if len(set(names)) != len(names):
-        print("build_page: a version given twice: %s" % ", ".join(names), file=sys.stderr)
         return 1
     faults = catalogues.problems(messages)
     if faults:
         for fault in faults:
             print("build_page: messages/%s" % fault, file=sys.stderr)
         return 1
+    languages = list(manifest["languages"])
     if with_pseudo:
         messages[catalogues.PSEUDO] = catalogues.pseudo(messages[catalogues.SOURCE])
-    languages = [catalogues.SOURCE] + [language for language in messages if language != catalogues.SOURCE]
+        languages.append(catalogues.PSEUDO)
+        for version in given:
+            for key in ("label", "summary"):
+                version[key][catalogues.PSEUDO] = catalogues.pseudo_text(version[key][catalogues.SOURCE])
 
     style = read("style.css")
     early_scripts = [read(name) for name in EARLY_SCRIPTS]
@@ -158,26 +183,42 @@ def main(argv):
         "base-uri 'none'",
         "form-action 'none'",
     ])
+    # What the page's scripts know of the versions, and where each one's
+    # trace and program are in it.
+    listed = [{
+        "name": version["name"], "program": version["program"], "label": version["label"],
+        "summary": version["summary"], "trace": "trace-%s" % version["name"],
+        "packed": not version["program"], "module": "module-%s" % version["name"],
+    } for version in given]
+    english = catalogues.SOURCE
+    costs = []
+    late_traces, late_modules = [], []
+    for version, trace, module in zip(given[1:], traces[1:], modules[1:]):
+        trace_text = packed(json.dumps(trace, ensure_ascii=False, separators=(",", ":")).encode("utf-8"))
+        module_text = packed(delta(modules[0], module))
+        late_traces.append('<script type="application/octet-stream" id="trace-%s">%s</script>' % (
+            version["name"], trace_text))
+        late_modules.append('<script type="application/octet-stream" id="module-%s">%s</script>' % (
+            version["name"], module_text))
+        costs.append((version["name"], len(trace_text) + len(module_text)))
     parts = {
         "CSP": policy,
         "STYLE": style,
-        "TRACE": as_script_data(reference),
+        "TRACE": '<script type="application/json" id="trace-%s">%s</script>' % (
+            program["name"], as_script_data(traces[0])),
         "MESSAGES": as_script_data(messages),
+        "VERSIONS_DATA": as_script_data(listed),
         "VERSIONS": "\n".join(
-            '<button type="button" data-version="%s" data-trace="%s-trace-data" aria-pressed="false" data-words="%s">'
-            '%s</button>' % (version["name"], version["name"], every_language(version["label"], languages),
-                             text(version["label"])) for version, _ in late
-        ),
+            '<button type="button" data-version="%s" aria-pressed="%s" data-words="%s">%s</button>' % (
+                version["name"], "true" if version["program"] else "false", words_attribute(version["label"]),
+                html.escape(version["label"][english], quote=False)) for version in given),
         "SUMMARIES": "\n".join(
-            '<span data-summary="%s" data-words="%s">%s</span>' % (
-                version["name"], every_language(version["summary"], languages), text(version["summary"]))
-            for version, _ in late
-        ),
-        "LATE_TRACES": "\n".join(
-            '<script type="application/json" id="%s-trace-data">%s</script>' % (version["name"], as_script_data(trace))
-            for version, trace in late
-        ),
-        "MODULE": module,
+            '<span data-summary="%s" data-words="%s"%s>%s</span>' % (
+                version["name"], words_attribute(version["summary"]), "" if version["program"] else " hidden",
+                html.escape(version["summary"][english], quote=False)) for version in given),
+        "LATE_TRACES": "\n".join(late_traces),
+        "MODULES": "\n".join(['<script type="application/octet-stream" id="module-%s">%s</script>' % (
+            program["name"], packed(modules[0]))] + late_modules),
         "EARLY_SCRIPTS": "\n".join("<script>%s</script>" % script for script in early_scripts),
         "NOSCRIPT": "\n".join('<p lang="%s">%s</p>' % (language, catalogues.rich_html(messages[language]["noscript"]))
                               for language in languages),
@@ -201,7 +242,8 @@ def main(argv):
     page = re.sub("@(%s)@" % "|".join(parts), lambda match: parts[match.group(1)], template)
     size = len(page.encode("utf-8"))
     if size > LIMIT:
-        print("build_page: the page is %d bytes, over its %d" % (size, LIMIT), file=sys.stderr)
+        print("build_page: the page is %d bytes, over its %d; each version beside the program costs it %s"
+              % (size, LIMIT, ", ".join("%s %d" % cost for cost in costs) or "nothing"), file=sys.stderr)
         return 1
     try:
         with open(output, "w", encoding="utf-8") as stream:

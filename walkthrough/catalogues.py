@@ -135,6 +135,11 @@ def rich_html(text):
     return "".join(out)
 
 
+def plain_text(text):
+    """A static message as plain text: its marks dropped."""
+    return RICH.sub(lambda match: match.group(1) if match.group(1) is not None else match.group(2), text)
+
+
 def main(argv):
     if len(argv) > 2 or (len(argv) == 2 and argv[1].startswith("-")):
         print("usage: catalogues.py [FOLDER]", file=sys.stderr)

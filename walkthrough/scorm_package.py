@@ -4,13 +4,16 @@
 page and its imsmanifest.xml, one unit whose title and description are the
 page's own.
 
-usage: scorm_package.py PAGE OUTPUT
+usage: scorm_package.py MANIFEST PAGE OUTPUT
+
+MANIFEST is the one the build wrote for the page (manifest.py): the title
+and description come from it.
 
 The same page gives the same bytes: every entry has a fixed time and mode,
 in a fixed order.
 """
 
-import html.parser
+import json
 import os
 import re
 import sys
@@ -24,34 +27,13 @@ MANIFEST = "imsmanifest.xml"
 WHEN = (1980, 1, 1, 0, 0, 0)
 
 
-class Words(html.parser.HTMLParser):
-    """The page's language, its title and the header's first paragraph, as
-    text."""
-
-    def __init__(self):
-        super().__init__()
-        self.language = ""
-        self.title = ""
-        self.description = ""
-        self.within = []
-        self.paragraphs = 0
-
-    def handle_starttag(self, tag, attrs):
-        if tag == "html":
-            self.language = dict(attrs).get("lang") or ""
-        if tag == "p" and "header" in self.within:
-            self.paragraphs += 1
-        self.within.append(tag)
-
-    def handle_endtag(self, tag):
-        if tag in self.within:
-            del self.within[len(self.within) - 1 - self.within[::-1].index(tag):]
-
-    def handle_data(self, data):
-        if self.within[-1:] == ["title"]:
-            self.title += data
-        elif "header" in self.within and "p" in self.within and self.paragraphs == 1:
-            self.description += data
+def words_of(manifest_path):
+    """The page's language, title and description, from the manifest the
+    build wrote for it: the language the page is built in."""
+    with open(manifest_path, encoding="utf-8") as stream:
+        made = json.load(stream)
+    language = made["languages"][0]
+    return language, made["title"][language], made["description"][language]
 
 
 def tidy(text):
@@ -59,9 +41,10 @@ def tidy(text):
 
 
 def manifest(page_name, words):
-    title = escape(tidy(words.title))
-    description = escape(tidy(words.description))
-    language = quoteattr(words.language or "x-none")
+    language, title, description = words
+    title = escape(tidy(title))
+    description = escape(tidy(description))
+    language = quoteattr(language)
     return f"""<?xml version="1.0" encoding="UTF-8"?>
 <manifest identifier="exchange-demo-walkthrough" version="1"
     xmlns="http://www.imsproject.org/xsd/imscp_rootv1p1p2"
@@ -103,21 +86,19 @@ def entry(name):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) != 4:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
-    page_path, output = argv[1:]
+    manifest_path, page_path, output = argv[1:]
     try:
         with open(page_path, "rb") as stream:
             page = stream.read()
-        words = Words()
-        words.feed(page.decode("utf-8"))
-        words.close()
-    except (OSError, UnicodeDecodeError) as error:
+        words = words_of(manifest_path)
+    except (OSError, UnicodeDecodeError, ValueError, KeyError, IndexError, TypeError) as error:
         print("scorm_package: %s" % error, file=sys.stderr)
         return 1
-    if not tidy(words.title) or not tidy(words.description):
-        print("scorm_package: %s has no title or no paragraph in its header to describe it" % page_path,
+    if not all(isinstance(text, str) and tidy(text) for text in words):
+        print("scorm_package: %s gives the page no language, title or description" % manifest_path,
               file=sys.stderr)
         return 1
     page_name = os.path.basename(page_path)

@@ -8,13 +8,16 @@ usage: versions.py check MAIN FOLDER...
 
 check reads every folder as the build will, and says what is wrong with the
 first bad one; the build runs it when it is configured, so a bad folder
-stops it before anything is built. derive writes the version's main: MAIN
-with its one call of exchange_values made the version's own, on the same
-line, so every other line keeps its number.
+stops it before anything is built. It prints the folders in the page's
+order, one a line: the program's first, then the others as given. derive
+writes the version's main: MAIN with its one call of exchange_values made
+the version's own, on the same line, so every other line keeps its number.
 
 version.json holds "label" (the switch's words), "summary" (one sentence
 for the header) and optionally "call" (the line main's call becomes). A
 label or summary is a string, or an object of strings keyed by language.
+One folder is the program's own: its version.json says "program": true and
+it holds nothing else, since its routine and main are the program's.
 """
 
 import json
@@ -23,7 +26,7 @@ import re
 import sys
 
 FILES = ("exchange_values.hpp", "exchange_values.cpp", "version.json")
-KEYS = {"label", "summary", "call"}
+KEYS = {"label", "summary", "call", "program"}
 NAME = re.compile(r"^[a-z0-9]+(?:-[a-z0-9]+)*$")
 LABEL_LIMIT = 60
 CALL = re.compile(r"^exchange_values\s*\((.*)\)\s*;$", re.S)
@@ -37,11 +40,11 @@ class Bad(Exception):
 
 
 def words(value, language=LANGUAGE):
-    """A label's or summary's text in a language: the first given where it
-    has none in that one."""
+    """A label's or summary's text in a language: English's where it has
+    none in that one, or else the first given."""
     if isinstance(value, str):
         return value
-    return value.get(language, next(iter(value.values())))
+    return value.get(language, value.get(LANGUAGE, next(iter(value.values()))))
 
 
 def _texts(folder, key, value):
@@ -69,9 +72,8 @@ def read(folder):
     if not NAME.match(name):
         raise Bad("%s: a version's folder is named in lowercase letters, digits and single hyphens "
                   "between them, not \"%s\"" % (folder, name))
-    for file in FILES:
-        if not os.path.isfile(os.path.join(folder, file)):
-            raise Bad("%s: no %s; a version holds %s" % (folder, file, ", ".join(FILES)))
+    if not os.path.isfile(os.path.join(folder, "version.json")):
+        raise Bad("%s: no version.json; a version holds %s" % (folder, ", ".join(FILES)))
     try:
         with open(os.path.join(folder, "version.json"), encoding="utf-8") as stream:
             settings = json.load(stream)
@@ -87,16 +89,29 @@ def read(folder):
         if key not in settings:
             raise Bad("%s: version.json has no %s" % (folder, key))
         _texts(folder, key, settings[key])
+    program = settings.get("program", False)
+    if program is not True and program is not False:
+        raise Bad("%s: version.json's program must be true or false" % folder)
+    # The program's routine is the program's own; any other version brings its own.
+    kept = ("version.json",) if program else FILES
+    for file in kept:
+        if not os.path.isfile(os.path.join(folder, file)):
+            raise Bad("%s: no %s; a version holds %s" % (folder, file, ", ".join(kept)))
+    for file in sorted(set(FILES) - set(kept)):
+        if os.path.exists(os.path.join(folder, file)):
+            raise Bad("%s: the program's own version holds version.json alone, not %s" % (folder, file))
     call = settings.get("call")
     if call is not None and not isinstance(call, str):
         raise Bad("%s: version.json's call must be a string" % folder)
+    if call is not None and program:
+        raise Bad("%s: the program's own version has the program's call, not a call of its own" % folder)
     # The compiler and the tracer end a line at a lone \r too: a call over
     # two lines would move every later line of main.
     if call is not None and BREAK.search(call):
         raise Bad("%s: version.json's call %s holds a line break; it takes the place of one line of main"
                   % (folder, json.dumps(call)))
     return {"name": name, "folder": folder, "label": settings["label"], "summary": settings["summary"],
-            "call": call}
+            "call": call, "program": program}
 
 
 def derived(main_path, version):
@@ -129,27 +144,33 @@ def derived(main_path, version):
     return "\n".join(result)
 
 
-def page_own():
-    """The versions the page holds itself, such as the program's own."""
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "page", "page.html"), encoding="utf-8") as stream:
-        return re.findall(r'data-version="([^"]+)"', stream.read())
-
-
 def check(main_path, folders):
-    seen = {name: "the page itself" for name in page_own()}
+    """Every folder read and its main derived; the versions in the page's
+    order, the program's first."""
+    seen = {}
+    found = []
     for folder in folders:
         version = read(folder)
         if version["name"] in seen:
             raise Bad("%s: the version %s is there already, from %s" % (version["folder"], version["name"],
                                                                       seen[version["name"]]))
         seen[version["name"]] = version["folder"]
-        derived(main_path, version)
+        if version["program"] and any(other["program"] for other in found):
+            raise Bad("%s: the program's own version is there already, %s" % (
+                version["folder"], next(other["folder"] for other in found if other["program"])))
+        if not version["program"]:
+            derived(main_path, version)
+        found.append(version)
+    if not any(version["program"] for version in found):
+        raise Bad("none of %s is the program's own (\"program\": true)" % ", ".join(folders))
+    return sorted(found, key=lambda version: not version["program"])
 
 
 def main(argv):
     try:
         if len(argv) >= 3 and argv[1] == "check":
-            check(argv[2], argv[3:])
+            for version in check(argv[2], argv[3:]):
+                print(version["folder"])
         elif len(argv) == 5 and argv[1] == "derive":
             text = derived(argv[2], read(argv[3]))
             with open(argv[4], "w", encoding="utf-8") as stream:

@@ -2,19 +2,18 @@
 //
 // Shared steps of the walkthrough's browser tests: one headless chromium per
 // test file, pages opened from disk with the network off, and the facts the
-// tests read from the traces. From the environment: PAGE, TRACE,
-// BY_VALUE_TRACE and BY_POINTER_TRACE (what the build made), and for every
-// version NAME_TRACE, with VERSIONS, their names in the switch's order, and
-// VERSION_FOLDERS, their folders, ":"-separated; NODE_MODULES
-// (the pinned driver and axe-core), CHROMIUM and PDFTOTEXT; PYTHON3,
-// BUILD_PAGE and MODULE, to build pages from other traces.
+// tests read from the traces. From the environment: PAGE and MANIFEST (what
+// the build made: the versions in the switch's order, with their words,
+// folders, traces and programs); NODE_MODULES (the pinned driver and
+// axe-core), CHROMIUM and PDFTOTEXT; PYTHON3 and BUILD_PAGE, to build pages
+// from other traces.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { basename, join } from 'node:path';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before } from 'node:test';
 
@@ -23,13 +22,18 @@ const { chromium } = require('playwright-core');
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 // Each version's trace, the program's own first, then the switch's order.
-export const versions = ['by-reference', ...process.env.VERSIONS.split(' ').filter((name) => name)];
-export const traceFileOf = (version) => (version === 'by-reference' ? process.env.TRACE
-  : process.env[`${version.toUpperCase().replace(/-/g, '_')}_TRACE`]);
+export const manifest = JSON.parse(readFileSync(process.env.MANIFEST, 'utf8'));
+const listed = Object.fromEntries(manifest.versions.map((version) => [version.name, version]));
+export const versions = manifest.versions.map((version) => version.name);
+export const program = versions[0];
+export const traceFileOf = (version) => listed[version].trace;
 export const traces = Object.fromEntries(versions.map((version) => [version,
   JSON.parse(readFileSync(traceFileOf(version), 'utf8'))]));
-export const versionFolders = Object.fromEntries(process.env.VERSION_FOLDERS.split(':')
-  .map((folder) => [basename(folder), folder]));
+// A version's label in a language, as the page names it.
+export const labelOf = (version, language = 'en') => listed[version].label[language];
+// The built-in versions the tests of their own facts are about, where the
+// build has them.
+export const builtIn = (name) => Object.hasOwn(listed, name);
 export const pageUrl = pathToFileURL(process.env.PAGE).href;
 export const work = mkdtempSync(join(tmpdir(), 'walkthrough-test-'));
 
@@ -217,15 +221,17 @@ export async function printed(url, before) {
 export const screens = [[320, 'light'], [320, 'dark'], [1280, 'light'], [1280, 'dark']];
 
 // A page that build_page.py makes from these trace files, as a file: URL:
-// the program's first, then each version's, as [folder or built-in name,
-// trace file], or a file alone for by value's and then by pointer's.
+// the program's first, then each version's, as [version, trace file], or a
+// file alone for by value's and then by pointer's. The build's manifest
+// with those versions alone, and their traces swapped in.
 export function pageBuiltFrom(name, [reference, ...others], flags = []) {
   const built = join(work, name);
-  const given = others.flatMap((other, i) => {
-    const [version, file] = Array.isArray(other) ? other : [['by-value', 'by-pointer'][i], other];
-    return ['--version', versionFolders[version] || version, file];
-  });
-  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, ...flags, reference, ...given, process.env.MODULE, built]);
+  const given = [[program, reference], ...others.map((other, i) => (Array.isArray(other) ? other
+    : [['by-value', 'by-pointer'][i], other]))];
+  const made = { ...manifest, versions: given.map(([version, trace]) => ({ ...listed[version], trace })) };
+  const file = join(work, `${name}.manifest.json`);
+  writeFileSync(file, JSON.stringify(made));
+  execFileSync(process.env.PYTHON3, [process.env.BUILD_PAGE, ...flags, file, built]);
   return pathToFileURL(built).href;
 }
 

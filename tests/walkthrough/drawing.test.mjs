@@ -3,16 +3,30 @@
 // The page's marks read against the traces at every step of every version,
 // as a learner steps through them: the lines the listings mark, each
 // arrow's own path from its row to the row it names, and the machine
-// panel's comparison with by reference.
+// panel's comparison with the program's own version.
 
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, open, openPanel, shownSteps, traces,
+  address, arrowsSeen, labelOf, open, openPanel, program, shownSteps, traces,
 } from './browser.mjs';
 
 const versions = Object.keys(traces);
 const views = ['lesson', 'every'];
+
+// For a routine of other lines than the program's: the step as far into
+// the same call of the program's routine, or null where that call had
+// ended by then.
+function sameShare(trace, index, reference) {
+  const depth = trace.steps[index].frames.length;
+  const name = trace.steps[index].frames.at(-1).function;
+  let entry = index;
+  while (entry > 0 && trace.steps[entry - 1].frames.length >= depth) entry -= 1;
+  const nth = trace.steps.slice(0, entry + 1).filter((s) => s.event === 'call' && s.function === name).length;
+  const calls = reference.steps.flatMap((s, at) => (s.event === 'call' && s.function === name ? [at] : []));
+  const step = calls.length >= nth ? reference.steps[calls[nth - 1] + index - entry] : undefined;
+  return step && step.frames.length === depth && step.frames.at(-1).function === name ? step : null;
+}
 
 // The file each function was seen running in: a caller's line is marked there.
 const fileOf = (trace, name) => trace.steps.find((step) => step.event !== 'exit' && step.function === name).file;
@@ -126,15 +140,15 @@ const bare = (text) => {
   return /^(call|j[a-z]+)\b/.test(plain) ? plain.replace(/0x[0-9a-f]+/g, '') : plain;
 };
 
-describe('the machine panel compares each other version with by reference, at every step of what ships', { concurrency: 3 }, () => {
-  const reference = traces['by-reference'];
+describe('the machine panel compares each other version with the program\'s, at every step of what ships', { concurrency: 3 }, () => {
+  const reference = traces[program];
   const shipped = new Set(reference.shipped.map((entry) => entry.function));
-  for (const version of versions.filter((name) => name !== 'by-reference')) {
+  for (const version of versions.filter((name) => name !== program)) {
     for (const view of views) {
       test(`${version}, ${view}`, async () => {
         const trace = traces[version];
         const steps = shownSteps(trace, view);
-        const name = version.replace(/-/g, ' ');
+        const [name, ours] = [labelOf(version), labelOf(program)];
         const { page, problems, close } = await open(address(version, view, 1));
         await openPanel(page);
         let compared = 0;
@@ -147,29 +161,31 @@ describe('the machine panel compares each other version with by reference, at ev
             assert.deepEqual(said, [], `step ${n}`);
             continue;
           }
-          // By reference at the same point: the same function, line and event, as often seen before.
+          // The program at the same point: the same function, line and
+          // event, as often seen before; for a routine of other lines, the
+          // same step of the same call, if the program's call lasts so long.
           const same = (s) => s.function === step.function && s.line === step.line && s.event === step.event;
           const seenBefore = trace.steps.slice(0, index).filter(same).length;
-          const there = reference.steps.filter(same)[seenBefore];
-          assert.ok(there, `step ${n}: by reference has no such point`);
+          const there = reference.steps.filter(same)[seenBefore] ?? sameShare(trace, index, reference);
           const here = step.instructions.map((i) => bare(i.text));
-          const theirs = there.instructions.map((i) => bare(i.text));
+          const theirs = there ? there.instructions.map((i) => bare(i.text)) : [];
           assert.equal(said.length, 1, `step ${n}: ${JSON.stringify(said)}`);
           compared += 1;
           const [kind, text] = said[0];
           if (here.join('\n') === theirs.join('\n')) {
             assert.equal(kind, 'same', `step ${n}: ${text}`);
-            assert.match(text, new RegExp(`the same ${here.length} instructions? ran`), `step ${n}`);
+            assert.ok(text.startsWith(`${name} ran the same ${here.length} instruction${here.length === 1 ? '' : 's'} as ${ours}`),
+              `step ${n}: ${text}`);
           } else {
             const first = here.findIndex((item, i) => item !== theirs[i]);
             const differs = first < 0 ? here.length : first;
             assert.equal(kind, 'different', `step ${n}: ${text}`);
-            assert.ok(text.includes(`: ${here.length} ${name}, ${theirs.length} by reference; instruction ${differs + 1} is `),
-              `step ${n}: ${text}`);
+            assert.ok(text.startsWith(`${name} and ${ours} ran different instructions to reach this step: `
+              + `${here.length} and ${theirs.length}; instruction ${differs + 1} is `), `step ${n}: ${text}`);
           }
         }
         assert.ok(compared > 0, 'never compared');
-        // What ships: by reference's listing for each target, and this
+        // What ships: the program's listing for each target, and this
         // version's beside it or said to be the same, where it ships.
         const heads = await page.$$eval('[data-shipped] h3', (nodes) => nodes.map((node) => node.textContent));
         const kinds = await page.$$eval('[data-shipped] [data-compare]', (nodes) => nodes.map((node) => node.getAttribute('data-compare')));
@@ -180,7 +196,7 @@ describe('the machine panel compares each other version with by reference, at ev
           const head = `${entry.function}, release build for ${entry.target}`;
           const same = mine && mine.instructions.map((i) => bare(i.text)).join('\n') === entry.instructions.map((i) => bare(i.text)).join('\n');
           assert.deepEqual(heads.filter((text) => text.startsWith(head)),
-            !mine || same ? [head] : [`${head}, by reference`, `${head}, ${name}`], version);
+            !mine || same ? [head] : [`${head}, ${ours}`, `${head}, ${name}`], version);
         }
         assert.deepEqual(problems, []);
         await close();

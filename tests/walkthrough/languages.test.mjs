@@ -13,7 +13,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, axeViolations, drawn, expected, open, openPanel, pageBuiltFrom, printed, screens,
+  address, arrowsSeen, axeViolations, drawn, expected, manifest, open, openPanel, pageBuiltFrom, printed, screens,
   shownSteps, traceFileOf, traces, versions,
 } from './browser.mjs';
 
@@ -233,6 +233,21 @@ test('each plural message takes the form its language\'s rules choose, after any
   await close();
 });
 
+test('the header speaks of the version shown, in its label\'s language, and so does every version named', async () => {
+  for (const language of manifest.languages) {
+    const { page, problems, close } = await open(`${address(versions[0], 'lesson', 1)}&lang=${language}`);
+    for (const { name, label, summary } of manifest.versions) {
+      await page.click(`[data-version="${name}"]`);
+      const header = await page.$$eval('header [data-summary]', (spans) => spans.filter((span) => span.checkVisibility())
+        .map((span) => span.textContent));
+      assert.deepEqual(header, [summary[language]], `${name} in ${language}`);
+      assert.equal(await page.textContent(`[data-version="${name}"]`), label[language], `${name} in ${language}`);
+    }
+    assert.deepEqual(problems, []);
+    await close();
+  }
+});
+
 test('every language takes the same choices as right and wrong, with the trace\'s facts', async () => {
   for (const version of versions) {
     for (const [id, { step, right }] of Object.entries(expected(traces[version]))) {
@@ -318,9 +333,8 @@ describe('in the pseudo-locale every word outside code is a catalogue\'s', { con
   for (const version of versions) {
     const trace = traces[version];
     const add = (text) => { for (const word of String(text).match(/[A-Za-z_][A-Za-z0-9_]*/g) || []) known.add(word); };
-    add(version);
-    // A version's name, said as the start of a sentence.
-    add(version.replace(/(^|-)([a-z])/g, (whole, dash, letter) => `${dash}${letter.toUpperCase()}`));
+    // A version's name is no word of the page's: each is named by its
+    // label, which the pseudo-locale makes its own.
     add(JSON.stringify(trace.origin || {}));
     add(Object.keys(trace.sources).join(' '));
     for (const entry of trace.shipped || []) add(`${entry.function} ${entry.target}`);

@@ -10,7 +10,7 @@ import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, axeViolations, currentPoint, inExchange, lessonStep, mainValue, open,
+  address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, lessonStep, mainValue, open,
   pageBuiltFrom, pageUrl, printed, screens, shownSteps, traces, until,
 } from './browser.mjs';
 
@@ -234,6 +234,23 @@ test('Run runs the real program: its two lines and status 0', async () => {
   await close();
 });
 
+test('Run runs the version shown, its own program, and says which; another version clears what it printed', async () => {
+  const { page, problems, close } = await open(pageUrl);
+  for (const version of Object.keys(traces)) {
+    const trace = traces[version];
+    await page.click(`[data-version="${version}"]`);
+    assert.equal(await page.textContent('[data-run-output]'), '', `${version}: another version's output left`);
+    assert.equal(await page.textContent('[data-run]'), `Run ${labelOf(version)}`);
+    await page.click('[data-run]');
+    await until(page, '[data-run-status]', ['not run yet', 'running']);
+    // What its own trace says it printed, and its status.
+    assert.equal(await page.textContent('[data-run-output]'), trace.steps.at(-1).stdout, version);
+    assert.equal(await page.textContent('[data-run-status]'), String(trace.exit_status), version);
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('printing gives the chosen version and view, every step in order with its heading', async () => {
   for (const [version, view, words] of [
     ['by-reference', 'lesson', /first refers to main's x/],
@@ -297,8 +314,8 @@ describe('the machine panel says what each instruction did', { concurrency: 3 },
     const { page, close } = await open(address('by-value', 'lesson', 1));
     await page.click('[data-machine] summary');
     const listed = await page.$$eval('[data-shipped] h3', (heads) => heads.map((head) => head.textContent));
-    assert.deepEqual(listed, traces['by-reference'].shipped.flatMap((entry) => ['by reference', 'by value']
-      .map((version) => `exchange_values, release build for ${entry.target}, ${version}`)));
+    assert.deepEqual(listed, traces['by-reference'].shipped.flatMap((entry) => ['by-reference', 'by-value']
+      .map((version) => `exchange_values, release build for ${entry.target}, ${labelOf(version)}`)));
     const text = await page.innerText('[data-shipped]');
     assert.equal(text.match(/i32\.store/g).length, 2);
     // Optimised, the exchange of copies is gone: nothing the caller could see.

@@ -10,7 +10,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, currentPoint, inExchange, lessonStep, open, openPanel, pageBuiltFrom, printed, screens,
+  address, arrowsSeen, currentPoint, inExchange, labelOf, lessonStep, open, openPanel, pageBuiltFrom, printed, screens,
   shownSteps, traces, until, work,
 } from './browser.mjs';
 
@@ -120,8 +120,8 @@ describe('the machine panel compares by pointer with by reference, from the trac
       }
       compared += 1;
       const count = step.instructions.length;
-      assert.deepEqual(said, [['same', `By pointer, the same ${count} instruction${count === 1 ? '' : 's'} ran to `
-        + 'reach this step as by reference, code addresses and function names aside.']], `step ${n}`);
+      assert.deepEqual(said, [['same', `${labelOf('by-pointer')} ran the same ${count} instruction${count === 1 ? '' : 's'} `
+        + `as ${labelOf('by-reference')} to reach this step, code addresses and function names aside.`]], `step ${n}`);
     }
     assert.equal(compared, lesson.filter((index) => inExchange(trace.steps[index])).length);
     assert.ok(compared >= 4);
@@ -147,10 +147,10 @@ describe('the machine panel compares by pointer with by reference, from the trac
     const { page, close } = await open(`${url}#version=by-pointer&step=${storeStep}`);
     await openPanel(page);
     assert.equal(await page.getAttribute('.machine-body [data-compare]', 'data-compare'), 'different');
-    assert.match(await page.textContent('.machine-body [data-compare]'), /instruction 1 is mov rax,QWORD PTR \[rbp-0x28\] by pointer/);
+    assert.match(await page.textContent('.machine-body [data-compare]'), /instruction 1 is mov rax,QWORD PTR \[rbp-0x28\] and /);
     const heads = await page.$$eval('[data-shipped] h3', (nodes) => nodes.map((node) => node.textContent));
-    assert.deepEqual(heads.slice(0, 2), [`exchange_values, release build for ${trace.shipped[0].target}, by reference`,
-      `exchange_values, release build for ${trace.shipped[0].target}, by pointer`]);
+    assert.deepEqual(heads.slice(0, 2), [`exchange_values, release build for ${trace.shipped[0].target}, ${labelOf('by-reference')}`,
+      `exchange_values, release build for ${trace.shipped[0].target}, ${labelOf('by-pointer')}`]);
     await page.keyboard.press('ArrowLeft');
     assert.equal(await page.getAttribute('.machine-body [data-compare]', 'data-compare'), 'same');
     await close();
@@ -174,7 +174,7 @@ test('printing the by-pointer version gives its own words', async () => {
   // With the machine panel open, each step of exchange_values compared.
   const opened = await printed(address('by-pointer', 'lesson', 1), (page) => page.click('[data-machine] summary'));
   const inside = shownSteps(trace, 'lesson').filter((index) => inExchange(trace.steps[index])).length;
-  assert.equal(opened.replace(/\s+/g, ' ').match(/By pointer, the same \d+ instructions? ran to reach this step as by reference/g).length, inside);
+  assert.equal(opened.replace(/\s+/g, ' ').match(/By pointer \(the C way\) ran the same \d+ instructions? as By reference \(this program\) to reach this step/g).length, inside);
 });
 
 test('the page offers the versions whose traces it holds', async () => {

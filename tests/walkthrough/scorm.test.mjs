@@ -13,7 +13,7 @@ import { copyFileSync, mkdirSync, readFileSync, utimesSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { drawn, newPage, shownSteps, traces, until, work } from './browser.mjs';
+import { drawn, manifest as made, newPage, shownSteps, traces, until, work } from './browser.mjs';
 
 // The browser build, which the package's exports do not name.
 const runtime = readFileSync(join(process.env.NODE_MODULES, 'scorm-again', 'dist', 'scorm12.min.js'));
@@ -582,7 +582,7 @@ describe('the package', () => {
         titles: all('title').map((e) => e.textContent),
         described: [...xml.getElementsByTagNameNS('http://www.imsglobal.org/xsd/imsmd_rootv1p2p1', 'langstring')]
           .map((e) => e.textContent),
-        pageWords: [tidy(own.title), tidy(own.querySelector('header p').textContent)],
+        pageTitle: tidy(own.title),
       };
     }, [manifest, readFileSync(join(unpacked, PAGE), 'utf8')]);
     await close();
@@ -596,8 +596,11 @@ describe('the package', () => {
     assert.deepEqual([read.items[0], type, href], [identifier, 'sco', PAGE]);
     // Every file it names is in the zip, and every file of the zip named.
     assert.deepEqual([...read.files].sort(), entries.filter((name) => name !== MANIFEST).sort());
-    assert.deepEqual(read.titles, [read.pageWords[0], read.pageWords[0]]);
-    assert.deepEqual(read.described, read.pageWords);
+    // The page's own title, and its description as the build wrote it, in
+    // the language the page is built in.
+    assert.deepEqual(read.titles, [read.pageTitle, read.pageTitle]);
+    assert.deepEqual(read.described, [made.title.en, made.description.en]);
+    assert.equal(read.pageTitle, made.title.en);
     // The page itself, as the build made it.
     assert.ok(readFileSync(join(unpacked, PAGE)).equals(readFileSync(process.env.PAGE)));
   });
@@ -609,16 +612,20 @@ describe('the package', () => {
     copyFileSync(process.env.PAGE, copy);
     utimesSync(copy, new Date('2031-05-06T07:08:09Z'), new Date('2031-05-06T07:08:09Z'));
     const made = join(elsewhere, 'package.zip');
-    execFileSync(process.env.PYTHON3, [process.env.SCORM_PACKAGER, copy, made], { env: { ...process.env, TZ: 'Pacific/Kiritimati' } });
+    execFileSync(process.env.PYTHON3, [process.env.SCORM_PACKAGER, process.env.MANIFEST, copy, made],
+      { env: { ...process.env, TZ: 'Pacific/Kiritimati' } });
     assert.ok(readFileSync(made).equals(readFileSync(process.env.SCORM_PACKAGE)));
   });
 
-  test('a page it cannot read, or a zip it cannot write: a clear error and a failure', () => {
-    for (const [page, output, said] of [
-      [join(work, 'no-such-page.html'), join(work, 'out.zip'), /no-such-page\.html/],
-      [process.env.PAGE, join(work, 'no-such-folder', 'out.zip'), /cannot write .*no-such-folder/],
+  test('a page or a manifest it cannot read, or a zip it cannot write: a clear error and a failure', () => {
+    const { MANIFEST: built, PAGE: page } = process.env;
+    for (const [given, output, said] of [
+      [[built, join(work, 'no-such-page.html')], join(work, 'out.zip'), /no-such-page\.html/],
+      [[join(work, 'no-such-manifest.json'), page], join(work, 'out.zip'), /no-such-manifest\.json/],
+      [[page, page], join(work, 'out.zip'), /scorm_package: /],
+      [[built, page], join(work, 'no-such-folder', 'out.zip'), /cannot write .*no-such-folder/],
     ]) {
-      const run = spawnSync(process.env.PYTHON3, [process.env.SCORM_PACKAGER, page, output], { encoding: 'utf8' });
+      const run = spawnSync(process.env.PYTHON3, [process.env.SCORM_PACKAGER, ...given, output], { encoding: 'utf8' });
       assert.equal(run.status, 1, run.stderr);
       assert.match(run.stderr, said);
     }

@@ -548,9 +548,14 @@ class Derivation(unittest.TestCase):
 
 
     def check(self, name, settings):
-        """What the build's check says of one folder named `name`."""
+        """What the build's check says of one folder named `name`, beside
+        the program's own."""
         with tempfile.TemporaryDirectory() as work:
             source, folder = os.path.join(work, "main.cpp"), os.path.join(work, name)
+            ours = os.path.join(work, "program", "ours")
+            os.makedirs(ours)
+            with open(os.path.join(ours, "version.json"), "w", encoding="utf-8") as stream:
+                json.dump({"program": True, "label": "Ours", "summary": "The program."}, stream)
             os.mkdir(folder)
             for file in ("exchange_values.hpp", "exchange_values.cpp"):
                 open(os.path.join(folder, file), "w").close()
@@ -558,7 +563,7 @@ class Derivation(unittest.TestCase):
                 json.dump(settings, stream)
             with open(source, "w", encoding="utf-8") as stream:
                 stream.write(self.REAL)
-            run = subprocess.run([sys.executable, self.SCRIPT, "check", source, folder],
+            run = subprocess.run([sys.executable, self.SCRIPT, "check", source, ours, folder],
                                  capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL)
             return run.returncode, run.stderr.replace(folder, "FOLDER")
 
@@ -580,6 +585,10 @@ class Derivation(unittest.TestCase):
              "FOLDER: version.json's call \"exchange_values(&x,\\r\\n&y);\" holds a line break"),
             ("a call ending in a line break", "trailing", dict(self.POINTER, call="exchange_values(&x, &y);\r"),
              "holds a line break"),
+            ("a second program's own", "second", {"program": True, "label": late, "summary": "S."},
+             "FOLDER: the program's own version holds version.json alone, not exchange_values.cpp"),
+            ("program not a truth value", "unsure", {"program": "yes", "label": late, "summary": "S."},
+             "FOLDER: version.json's program must be true or false"),
         ):
             with self.subTest(name):
                 status, error = self.check(folder, settings)

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  address, expected, lines, open, openPanel, printed, shownSteps, sourceLine, traces,
+  address, expected, lines, manifest, open, openPanel, printed, shownSteps, sourceLine, traces,
 } from './browser.mjs';
 
 const versions = Object.keys(traces);
@@ -339,6 +339,32 @@ describe('before its Check, nothing on screen answers a question; then the words
     assert.equal(await relation(), 'first is a copy of main\'s x: changing it leaves main\'s x at 3');
     await close();
   });
+});
+
+test('no version is named by its folder: every step\'s words, the machine panel, the score and the handout use labels', async () => {
+  // The teacher's own words aside, where a folder's name may well be.
+  const own = manifest.versions.flatMap((version) => [...Object.values(version.label), ...Object.values(version.summary)]);
+  const named = manifest.versions.filter((version) => version.name.includes('-'))
+    .map((version) => [version.name, new RegExp(version.name.replace(/-/g, '[\\s-]'), 'i')]);
+  for (const version of versions) {
+    const steps = shownSteps(traces[version], 'lesson');
+    const { page, problems, close } = await open(address(version, 'lesson', 1));
+    await openPanel(page);
+    for (let n = 1; n <= steps.length; n += 1) {
+      if (n > 1) await page.keyboard.press('ArrowRight');
+      let text = await page.evaluate(() => {
+        const copy = document.body.cloneNode(true);
+        for (const node of copy.querySelectorAll('.source, code, pre, script, noscript, [data-run-output]')) node.remove();
+        return copy.textContent.replace(/\s+/g, ' ');
+      });
+      for (const words of own) text = text.split(words).join(' ');
+      // A source file's path names its folder, as it should.
+      text = text.replace(/\S*\/\S*/g, ' ');
+      for (const [name, pattern] of named) assert.doesNotMatch(text, pattern, `${version} step ${n}: ${name} said`);
+    }
+    assert.deepEqual(problems, []);
+    await close();
+  }
 });
 
 test('the worksheet asks first, and its key answers each question at the step it was asked', async () => {

@@ -10,25 +10,47 @@
 performance.mark('script-start');
 const Controls = (function controls() {
   const $ = (selector) => document.querySelector(selector);
-  // A version for each choice on the page, the program itself first; one
-  // whose trace the page does not hold is taken away once the page is read.
-  const VERSIONS = {};
-  for (const button of document.querySelectorAll('[data-version]')) {
-    VERSIONS[button.getAttribute('data-version')] = { data: button.getAttribute('data-trace'),
-      label: button.textContent };
-  }
-  const REFERENCE = Object.keys(VERSIONS)[0];
+  // The versions as the build listed them, the program's own first: each
+  // one's words, and where its trace and its program are in the page.
+  const VERSIONS = Object.fromEntries(JSON.parse($('#versions-data').textContent)
+    .map((version) => [version.name, version]));
+  const REFERENCE = Object.keys(VERSIONS).find((name) => VERSIONS[name].program);
   const { say } = Messages;
-  // The version's label as its button shows it, in the language in use.
-  const labelOf = (version) => document.querySelector(`[data-version="${version}"]`).textContent;
-  const held = (version) => document.getElementById(VERSIONS[version].data) !== null;
+  // A version's label in the language in use.
+  const labelOf = (version) => {
+    const { label } = VERSIONS[version];
+    return Object.hasOwn(label, Messages.language()) ? label[Messages.language()] : label.en;
+  };
   // Each view and its words in a handout's title.
   const VIEWS = { lesson: 'view.lesson-title', every: 'view.every-title' };
+
+  // Bytes stored gzipped as base64, unpacked.
+  const unpack = async (id) => {
+    const packed = Uint8Array.from(atob(document.getElementById(id).textContent.trim()), (c) => c.charCodeAt(0));
+    return new Uint8Array(await new Response(new Blob([packed]).stream()
+      .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
+  };
+  // The program's trace is JSON, read for the first step; the others are
+  // unpacked once the page is read, before anything asks for them.
   const traces = {};
+  const unpacked = {};
   const traceOf = (version) => {
-    if (!traces[version]) traces[version] = JSON.parse(document.getElementById(VERSIONS[version].data).textContent);
+    if (!traces[version]) {
+      if (VERSIONS[version].packed) throw new Error(`${version}'s trace is not unpacked yet`);
+      traces[version] = JSON.parse(document.getElementById(VERSIONS[version].trace).textContent);
+    }
     return traces[version];
   };
+  const loaded = new Promise((done) => (document.readyState === 'loading'
+    ? document.addEventListener('DOMContentLoaded', done, { once: true }) : done()));
+  function ready(version) {
+    if (!VERSIONS[version].packed) return Promise.resolve(traceOf(version));
+    unpacked[version] = unpacked[version] || loaded.then(() => unpack(VERSIONS[version].trace))
+      .then((bytes) => { traces[version] = JSON.parse(new TextDecoder().decode(bytes)); return traces[version]; });
+    return unpacked[version];
+  }
+  // Every version's trace, once all are unpacked.
+  const allReady = () => Promise.all(Object.keys(VERSIONS).map(ready));
 
   // What is on screen; `at` counts the steps of the view, from 0.
   const state = { version: REFERENCE, view: 'lesson', at: 0 };
@@ -90,7 +112,11 @@ const Controls = (function controls() {
     $('#announce').textContent = `${counter}. ${said}`;
     pressed('data-version', state.version);
     pressed('data-view', state.view);
-    Machine.draw(trace, index, before, traceOf(REFERENCE), state.version);
+    $('[data-run]').textContent = say('run.button', { version: labelOf(state.version) });
+    for (const summary of document.querySelectorAll('[data-summary]')) {
+      summary.hidden = summary.getAttribute('data-summary') !== state.version;
+    }
+    Machine.draw(trace, index, before, traceOf(REFERENCE), [labelOf(state.version), labelOf(REFERENCE)]);
     Questions.show(state.version, trace, state.view === 'lesson' ? state.at : null);
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
@@ -106,6 +132,12 @@ const Controls = (function controls() {
   // handout follows the version and view, not the step.
   function show(version, view, at) {
     const chosen = version !== state.version || view !== state.view;
+    // What Run printed was another version's.
+    if (version !== state.version && $('[data-run-output]').textContent) {
+      $('[data-run-output]').textContent = '';
+      $('[data-run-status]').setAttribute('data-m', 'run.not-yet');
+      Messages.localize($('[data-run-status]').parentElement);
+    }
     shownSteps = Facts.stepsOf(traceOf(version), view);
     state.version = version;
     state.view = view;
@@ -115,10 +147,10 @@ const Controls = (function controls() {
   }
 
   // Another version or view, at the same point of the program.
-  function choose(version, view) {
+  async function choose(version, view) {
     if (!shownSteps.length || (version === state.version && view === state.view)) return;
     const point = Facts.pointOf(traceOf(state.version), shownSteps[state.at]);
-    const there = traceOf(version);
+    const there = await ready(version);
     show(version, view, Facts.findPoint(there, Facts.stepsOf(there, view), point, state.at));
   }
 
@@ -130,12 +162,11 @@ const Controls = (function controls() {
     handoutMade = true;
     const title = say('handout.title', { version: labelOf(state.version), view: say(VIEWS[state.view]) });
     Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
-      state.version, state.view === 'lesson' ? Questions.of(traceOf(state.version)) : []);
+      [labelOf(state.version), labelOf(REFERENCE)], state.view === 'lesson' ? Questions.of(traceOf(state.version)) : []);
   }
 
   function start() {
     const asked = fromAddress();
-    if (!held(asked.version)) asked.version = REFERENCE;
     // The header is in the learner's language already; now the rest.
     if (Messages.language() !== 'en') Messages.localize(document);
     $('#walkthrough').hidden = false;
@@ -159,14 +190,11 @@ const Controls = (function controls() {
   const soon = (task) => (globalThis.scheduler && scheduler.postTask
     ? scheduler.postTask(task, { priority: 'user-blocking' }) : setTimeout(task, 0));
   const begin = () => (Painted.already() ? start() : requestAnimationFrame(() => soon(start)));
-  // The other versions' traces come after these scripts.
-  if (held(fromAddress().version)) begin();
-  else document.addEventListener('DOMContentLoaded', begin);
-  document.addEventListener('DOMContentLoaded', () => {
-    for (const version of Object.keys(VERSIONS)) {
-      if (!held(version)) document.querySelector(`[data-version="${version}"]`).remove();
-    }
-  });
+  // The other versions' traces come after these scripts, packed: a first
+  // step in one of them waits for it.
+  if (!VERSIONS[fromAddress().version].packed) begin();
+  else ready(fromAddress().version).then(begin);
+  loaded.then(() => setTimeout(allReady, 0));
 
   $('#questions').addEventListener('predicted', () => {
     drawMemory(traceOf(state.version), shownSteps[state.at], state.at > 0 ? shownSteps[state.at - 1] : undefined);
@@ -205,9 +233,9 @@ const Controls = (function controls() {
     event.preventDefault();
     go(moves[event.key]);
   });
-  window.addEventListener('hashchange', () => {
+  window.addEventListener('hashchange', async () => {
     const wanted = fromAddress();
-    if (!held(wanted.version)) wanted.version = REFERENCE;
+    await ready(wanted.version);
     show(wanted.version, wanted.view, wanted.step - 1);
   });
   window.addEventListener('resize', () => {
@@ -231,17 +259,49 @@ const Controls = (function controls() {
       heading: say('ships.title') });
   }
 
-  // The real program, run here: the module is stored compressed.
+  // A version's program from the program's: copies of its bytes and
+  // bytes of its own (build_page.py's delta).
+  function patched(base, delta) {
+    const parts = [];
+    let at = 0;
+    const number = () => {
+      let value = 0;
+      for (let shift = 0; ; shift += 7) {
+        const byte = delta[at];
+        at += 1;
+        value += (byte & 0x7f) * 2 ** shift;
+        if (byte < 0x80) return value;
+      }
+    };
+    while (at < delta.length) {
+      const head = number();
+      const length = Math.floor(head / 2);
+      if (head % 2) {
+        const from = number();
+        parts.push(base.subarray(from, from + length));
+      } else {
+        parts.push(delta.subarray(at, at + length));
+        at += length;
+      }
+    }
+    const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+    parts.reduce((offset, part) => { bytes.set(part, offset); return offset + part.length; }, 0);
+    return bytes;
+  }
+  const programOf = async (version) => {
+    const base = await unpack(VERSIONS[REFERENCE].module);
+    return version === REFERENCE ? base : patched(base, await unpack(VERSIONS[version].module));
+  };
+
+  // The version shown, run here: its own program, built from its sources.
   $('[data-run]').addEventListener('click', async () => {
     const output = $('[data-run-output]');
     const status = $('[data-run-status]');
+    const version = state.version;
     status.removeAttribute('data-m');
     status.textContent = say('run.running');
     try {
-      const encoded = document.getElementById('module-data').textContent.trim();
-      const packed = Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
-      const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-      const bytes = await new Response(stream).arrayBuffer();
+      const bytes = await programOf(version);
       const wasi = globalThis.createWasi();
       const { instance } = await WebAssembly.instantiate(bytes, wasi.imports);
       const code = wasi.run(instance);
@@ -253,7 +313,6 @@ const Controls = (function controls() {
     }
   });
 
-  // Versions are the page's own choices, those it holds a trace for.
-  const versions = () => Object.keys(VERSIONS).filter(held);
-  return { place, show, speak, versions, views: () => Object.keys(VIEWS), traceOf };
+  const versions = () => Object.keys(VERSIONS);
+  return { place, show, speak, versions, views: () => Object.keys(VIEWS), traceOf, labelOf, allReady };
 }());

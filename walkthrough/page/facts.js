@@ -10,7 +10,14 @@ const Facts = (() => {
 
   const { say } = Messages;
   const key = (frame, variable) => `${frame.function}.${variable.name}`;
-  const shown = (value) => (value === undefined ? say('value.unset') : String(value));
+  // A value in words: the tracer's words for what is no number ("empty",
+  // "holds 5" for a std::optional) are the catalogue's.
+  function shown(value) {
+    if (value === undefined) return say('value.unset');
+    if (value === 'empty') return say('value.empty');
+    const held = /^holds (.+)$/.exec(String(value));
+    return held ? say('value.holds', { value: held[1] }) : String(value);
+  }
   // A variable by its function's name, "main's x".
   const whose = (functionName, name) => say('variable.of', { function: functionName, name });
   const innermost = (step) => step.frames[step.frames.length - 1];
@@ -209,13 +216,17 @@ const Facts = (() => {
       const frame = innermost(step);
       const caller = step.frames[step.frames.length - 2];
       lead = say('lead.call', { caller: caller.function, callee: frame.function, line: caller.line });
-      const references = frame.variables.filter((v) => v.refers_to !== undefined);
-      const pointers = frame.variables.filter((v) => pointsTo(v) !== undefined);
       // A copy's consequence belongs to the box; here, only what was copied.
-      const relations = frame.variables.map((v) => relationText(trace, index, frame, v, true)).filter((text) => text);
-      if (references.length) {
+      const related = frame.variables.map((v) => [v, relationText(trace, index, frame, v, true)])
+        .filter(([, text]) => text);
+      const relations = related.map(([, text]) => text);
+      const kinds = new Set(related.map(([v]) => (v.refers_to !== undefined ? 'refers'
+        : pointsTo(v) !== undefined ? 'points' : 'copy')));
+      if (kinds.size > 1) {
+        details.push(say('call.parameters', { relations }));
+      } else if (kinds.has('refers')) {
         details.push(say('call.nothing-copied', { relations }));
-      } else if (pointers.length) {
+      } else if (kinds.has('points')) {
         // Where the call line asks for addresses, it says so: &x is the difference.
         const taken = [...codeAt(trace, functionFiles(trace).get(caller.function), caller.line)
           .matchAll(/&\s*(\w+)/g)].map((match) => match[1]);

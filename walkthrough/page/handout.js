@@ -10,7 +10,7 @@ const Handout = (() => {
   const { element } = Draw;
   const { say } = Messages;
 
-  function build(trace, shownSteps, title, withMachine, reference, version, questions = []) {
+  function build(trace, shownSteps, title, withMachine, reference, labels, questions = []) {
     const section = document.getElementById('handout');
     section.replaceChildren(element('h1', {}, say('page.title')), element('p', {}, title));
     const total = shownSteps.length;
@@ -27,7 +27,7 @@ const Handout = (() => {
       const code = trace.sources[step.file] ? trace.sources[step.file].split('\n')[step.line - 1] : undefined;
       if (step.event !== 'exit' && code !== undefined) page.append(element('pre', { class: 'line' }, `${step.line}: ${code}`));
       page.append(...Draw.frames(trace, index, before, false, asking));
-      if (withMachine) page.append(Machine.words(trace, index, before, reference, version));
+      if (withMachine) page.append(Machine.words(trace, index, before, reference, labels));
       page.append(element('p', {}, say('handout.output')),
         element('pre', { class: 'output' }, step.stdout || say('handout.no-output')));
       for (const question of questions.filter((q) => q.at === n)) {

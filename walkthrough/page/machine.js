@@ -83,15 +83,34 @@ const Machine = (() => {
     const bare = text.replace(/\s*<[^>]*>/g, '').replace(/\s+/g, ' ').trim();
     return /^(call|j[a-z]+)\b/.test(bare) ? bare.replace(/0x[0-9a-f]+/g, 'ADDRESS') : bare;
   }
-  // The program's own version, the first on the switch, in words.
-  const referenceName = () => (document.querySelector('[data-version]')?.getAttribute('data-version') || '')
-    .replace(/-/g, ' ');
-  const capital = (text) => text.charAt(0).toUpperCase() + text.slice(1);
   const sameCode = (a, b) => a.length === b.length && a.every((text, i) => plain(text) === plain(b[i]));
 
+  // A routine written otherwise has other lines: its k-th step in a call
+  // against the program's k-th step in the same call, or none where the
+  // program's call had ended.
+  function sameShare(trace, index, reference) {
+    const depth = trace.steps[index].frames.length;
+    const name = Facts.innermost(trace.steps[index]).function;
+    const entered = (steps, at) => {
+      let from = at;
+      while (from > 0 && steps[from - 1].frames.length >= depth) from -= 1;
+      return from;
+    };
+    const entry = entered(trace.steps, index);
+    const calls = (steps, upTo) => steps.slice(0, upTo + 1).filter((s) => s.event === 'call' && s.function === name).length;
+    const nth = calls(trace.steps, entry);
+    const theirs = reference.steps.findIndex((s, at) => s.event === 'call' && s.function === name
+      && calls(reference.steps, at) === nth);
+    const at = theirs + (index - entry);
+    if (theirs < 0 || at >= reference.steps.length) return null;
+    const step = reference.steps[at];
+    return step.frames.length === depth && Facts.innermost(step).function === name ? step : null;
+  }
+
   // At a step in a function that ships, this version's instructions against
-  // by reference's at the same point of the program.
-  function comparison(trace, index, reference, version) {
+  // the program's at the same point of the program. `labels`: the two
+  // versions' labels, this one's and the program's.
+  function comparison(trace, index, reference, [label, program]) {
     const step = trace.steps[index];
     if (!reference || trace === reference || step.event === 'exit') return null;
     const compared = new Set((reference.shipped || []).map((entry) => entry.function));
@@ -99,15 +118,12 @@ const Machine = (() => {
     const point = Facts.pointOf(trace, index);
     let seen = 0;
     const there = reference.steps.find((other) => other.function === point.function && other.line === point.line
-      && other.event === point.event && (seen += 1) === point.seen + 1);
-    if (!there) return null;
+      && other.event === point.event && (seen += 1) === point.seen + 1) || sameShare(trace, index, reference);
     const here = step.instructions.map((instruction) => instruction.text);
-    const theirs = there.instructions.map((instruction) => instruction.text);
-    const name = version.replace(/-/g, ' ');
-    const program = referenceName();
+    const theirs = there ? there.instructions.map((instruction) => instruction.text) : [];
     if (sameCode(here, theirs)) {
       return element('p', { class: 'compare', 'data-compare': 'same' },
-        say('compare.same', { version: capital(name), count: here.length, reference: program }));
+        say('compare.same', { version: label, count: here.length, reference: program }));
     }
     let differs = 0;
     while (differs < here.length && differs < theirs.length && plain(here[differs]) === plain(theirs[differs])) {
@@ -115,11 +131,11 @@ const Machine = (() => {
     }
     const quote = (list) => (differs < list.length ? list[differs].replace(/\s+/g, ' ') : say('compare.nothing'));
     return element('p', { class: 'compare', 'data-compare': 'different' },
-      say('compare.different', { version: capital(name), name, reference: program, count: here.length,
+      say('compare.different', { version: label, name: label, reference: program, count: here.length,
         theirs: theirs.length, number: differs + 1, mine: quote(here), other: quote(theirs) }));
   }
 
-  function words(trace, index, before, reference, version) {
+  function words(trace, index, before, reference, labels) {
     const seen = variablesSeen(trace, index, before);
     const order = (trace.origin && trace.origin.byte_order) || 'little';
     const ran = instructions(trace, index, before);
@@ -128,7 +144,7 @@ const Machine = (() => {
     for (const instruction of ran) list.append(instructionItem(instruction, seen, order, ours));
     return element('div', { class: 'machine-words' },
       element('p', {}, ran.length ? say('machine.ran', { count: ran.length }) : say('machine.none-ran')),
-      list, comparison(trace, index, reference, version || ''));
+      list, comparison(trace, index, reference, labels));
   }
 
   // What a listing does with memory, counted from its instructions: x86's
@@ -176,15 +192,13 @@ const Machine = (() => {
 
   // What ships: the real program's optimised routine; beside it another
   // version's, or one listing for both where they are the same.
-  function shipped(trace, real, version) {
+  function shipped(trace, real, [label, reference]) {
     const area = document.querySelector('[data-shipped]');
     const alone = trace === real || !(trace.shipped || []).length;
-    const drawnFor = alone ? '' : version;
+    const drawnFor = alone ? '' : label;
     if (!area || (area.hasAttribute('data-for') && area.getAttribute('data-for') === drawnFor)) return;
     area.setAttribute('data-for', drawnFor);
     area.replaceChildren();
-    const name = version.replace(/-/g, ' ');
-    const reference = referenceName();
     for (const entry of real.shipped || []) {
       const heading = say('ships.heading', { function: entry.function, target: entry.target });
       const theirs = alone ? undefined
@@ -193,22 +207,22 @@ const Machine = (() => {
         area.append(...listing(entry, heading));
       } else if (sameCode(entry.instructions.map((i) => i.text), theirs.instructions.map((i) => i.text))) {
         area.append(...listing(entry, heading), element('p', { class: 'compare', 'data-compare': 'same' },
-          say('ships.same', { version: capital(name), reference, count: entry.instructions.length })));
+          say('ships.same', { version: label, reference, count: entry.instructions.length })));
       } else {
         const of = (version) => say('ships.heading-version', { function: entry.function, target: entry.target, version });
-        area.append(...listing(entry, of(reference)), ...listing(theirs, of(name)),
+        area.append(...listing(entry, of(reference)), ...listing(theirs, of(label)),
           element('p', { class: 'compare', 'data-compare': 'different' },
-            say('ships.different', { version: capital(name), reference })));
+            say('ships.different', { version: label, reference })));
       }
     }
   }
 
   // Closed, the panel costs nothing: it is drawn when opened.
-  function draw(trace, index, before, real, version) {
+  function draw(trace, index, before, real, labels) {
     const panel = document.querySelector('[data-machine]');
     if (!panel.open) return;
-    panel.querySelector('.machine-body').replaceChildren(words(trace, index, before, real, version));
-    shipped(trace, real, version);
+    panel.querySelector('.machine-body').replaceChildren(words(trace, index, before, real, labels));
+    shipped(trace, real, labels);
   }
 
   return { words, draw };

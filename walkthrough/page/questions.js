@@ -180,8 +180,9 @@ const Questions = (() => {
         lead: say('question.return.lead', { function: step.function, caller: p.caller }),
         code: '',
         ask: say('question.return.ask', { owner: whose(p) }),
+        // The others' first values too: what it would hold had they been exchanged.
         choices: unique([wasOf(p), right, Facts.shown(valueIn(step, p.caller, p.theirs.name)),
-          Facts.shown(valueIn(step, p.callee, p.parameter.name))])
+          Facts.shown(valueIn(step, p.callee, p.parameter.name)), ...pairs.slice(1).map(wasOf)])
           // A number's choices are numbers: a pointer's own value is no answer.
           .filter((v) => v !== Facts.shown(undefined) && (!/^-?\d+$/.test(right) || /^-?\d+$/.test(v))).sort(),
         right,
@@ -189,7 +190,8 @@ const Questions = (() => {
         reason: say('question.return.why', { story: story(p, during, wasOf(p)), after }),
       });
     }
-    return questions;
+    // A question with one choice asks nothing.
+    return questions.filter((question) => question.choices.length > 1);
   }
 
   // Made once a trace and language: their words are the language's.

@@ -8,7 +8,7 @@
 // What the site hands back is outside input: read as text, checked against
 // the page's own format, versions and questions, and dropped whole when
 // any of it does not fit. It never reaches the page as markup.
-// All of this waits until the first step is drawn.
+// All of this waits until the first step is drawn and every trace is read.
 'use strict';
 
 (function scorm() {
@@ -243,5 +243,6 @@
     ? document.addEventListener('DOMContentLoaded', done, { once: true }) : done()));
   const drawn = new Promise((done) => (Controls.place() ? done()
     : document.addEventListener('placed', done, { once: true })));
-  Promise.all([loaded, drawn]).then(() => setTimeout(begin, 0));
+  // Every version's questions are scored: their traces are unpacked first.
+  Promise.all([loaded, drawn, Controls.allReady()]).then(() => setTimeout(begin, 0));
 }());

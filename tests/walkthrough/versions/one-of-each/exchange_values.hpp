@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#ifndef EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#define EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#include <cstdint>
+// The & forgotten on first: it is a copy, second still names y.
+void exchange_values(std::int32_t first, std::int32_t& second) noexcept;
+#endif
