@@ -33,13 +33,15 @@ import catalogues  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
-# The words first, right after the header, so that it is in the learner's
-# language when first painted. Facts before the drawing that uses them; the controls last, since they
-# draw the first step. What the first step does not need comes after it.
-# painted.js first, to see the first frame.
-EARLY_SCRIPTS = ["messages.js"]
-SCRIPTS = ["painted.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js", "controls.js"]
-LATE_SCRIPTS = ["wasi.js", "scorm.js"]
+# The state and the words first, right after the header, so that it is in
+# the learner's language when first painted. painted.js next, to see the
+# first frame; the versions and the facts before the drawing that uses them;
+# the controls last, since they draw the first step. What the first step
+# does not need comes after it.
+EARLY_SCRIPTS = ["state.js", "messages.js"]
+SCRIPTS = ["painted.js", "versions.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js",
+           "controls.js"]
+LATE_SCRIPTS = ["wasi.js", "run.js", "scorm.js"]
 
 
 def read(name):

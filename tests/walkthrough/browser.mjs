@@ -130,23 +130,29 @@ export function lessonStep(version, predicate) {
 export const lines = (text) => text.split('\n').filter((line) => line !== '');
 export const sourceLine = (trace, step) => (trace.sources[step.file] || '').split('\n')[step.line - 1] || '';
 
-// Where each question must be and its right answer, read from a trace by
-// other means than the page's: the step before main's call, the step
-// before the line that stores second's value through or into first, the
-// step before exchange_values returns.
+// Where each question must be and its right answer, read from a trace: the
+// step before main's call; the step before the first line of
+// exchange_values that changes a value it or main already held, where one
+// does; the step before exchange_values returns.
 export function expected(trace) {
   const lesson = shownSteps(trace, 'lesson');
   const steps = lesson.map((index) => trace.steps[index]);
   const call = steps.findIndex((step, n) => n > 0 && inExchange(step) && step.event === 'call');
   const back = steps.findIndex((step, n) => n > call && !inExchange(step));
-  const assign = steps.findIndex((step) => inExchange(step) && /first\s*=\s*\*?second;/.test(sourceLine(trace, step)));
-  const changed = trace.steps[lesson[assign] + 1].instructions.flatMap((instruction) => instruction.changes)
-    .filter((change) => change.variable.startsWith('main.')).map((change) => `main's ${change.variable.slice(5)}`);
-  return {
+  const changesAfter = (n) => trace.steps.slice(lesson[n] + 1, lesson[n + 1] + 1)
+    .flatMap((step) => (step.instructions || []).flatMap((instruction) => instruction.changes || []));
+  const assign = steps.findIndex((step, n) => n >= call && n < back - 1
+    && changesAfter(n).some((change) => change.from !== null && change.from !== undefined));
+  const found = {
     output: { step: call, right: lines(trace.steps.at(-1).stdout)[lines(steps[call - 1].stdout).length] },
-    line: { step: assign + 1, right: changed.length ? changed.join(' and ') : 'none of them' },
-    return: { step: back, right: String(mainValue(steps[back], 'x')) },
   };
+  if (assign >= 0) {
+    const changed = [...new Set(changesAfter(assign).filter((change) => change.variable.startsWith('main.'))
+      .map((change) => `main's ${change.variable.slice(5)}`))];
+    found.line = { step: assign + 1, right: changed.length ? changed.join(' and ') : 'none of them' };
+  }
+  found.return = { step: back, right: String(mainValue(steps[back], 'x')) };
+  return found;
 }
 
 // Where each reference arrow starts and where its head lands, against the

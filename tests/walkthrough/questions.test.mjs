@@ -40,6 +40,21 @@ async function answer(page, id, choice) {
   return { correct: await feedback.getAttribute('data-correct'), said: await feedback.textContent() };
 }
 
+test('every question of every version has at least two choices, the right one among them', async () => {
+  const { page, problems, close } = await open(pageUrl);
+  for (const version of versions) {
+    for (const [id, { step, right }] of Object.entries(expected(traces[version]))) {
+      await page.goto(address(version, 'lesson', step));
+      const [shown] = (await visibleQuestions(page)).filter((question) => question.id === id);
+      assert.ok(shown, `${version}: no ${id} question at step ${step}`);
+      assert.ok(new Set(shown.choices).size >= 2, `${version} ${id}: ${JSON.stringify(shown.choices)}`);
+      assert.ok(shown.choices.includes(right), `${version} ${id}: ${right} not among ${JSON.stringify(shown.choices)}`);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 describe('each version asks its questions at their steps, with the trace\'s answers', { concurrency: 2 }, () => {
   for (const version of versions) {
     test(version, async () => {

@@ -8,11 +8,11 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
-import { open, shownSteps, until, versions, work } from './browser.mjs';
+import { manifest, open, shownSteps, until, versions, work } from './browser.mjs';
 
 const build = join(work, 'build');
 const cmake = (...args) => spawnSync(process.env.CMAKE, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
@@ -178,6 +178,40 @@ describe('a teacher\'s versions from outside the tree', () => {
     } finally {
       writeFileSync(file, was);
     }
+  });
+});
+
+describe('room for ten: the page with seven versions of a teacher\'s beside the three built-in ones', () => {
+  // Each of them as large as the largest the build traced, under a name of its own.
+  const largest = manifest.versions.slice(1).reduce((a, b) => (statSync(a.trace).size >= statSync(b.trace).size ? a : b));
+  const withTeachers = (count) => {
+    const file = join(work, `with-${count}.json`);
+    writeFileSync(file, JSON.stringify({ ...manifest, versions: [...manifest.versions.slice(0, 3),
+      ...Array.from({ length: count }, (unused, n) => ({ ...largest, name: `teacher-${n + 1}`, program: false }))] }));
+    const page = join(work, `with-${count}.html`);
+    return { page, run: spawnSync(process.env.PYTHON3, [process.env.BUILD_PAGE, file, page], { encoding: 'utf8' }) };
+  };
+
+  test('ten versions make one page of at most 400 KB, and each is there to choose and run', async () => {
+    const { page, run } = withTeachers(7);
+    assert.equal(run.status, 0, run.stderr);
+    assert.ok(statSync(page).size <= 400 * 1024, `${statSync(page).size} bytes`);
+    const { page: opened, problems, close } = await open(`${pathToFileURL(page).href}#version=teacher-7`);
+    assert.equal((await opened.$$eval('[data-version]', (buttons) => buttons.length)), 10);
+    assert.equal(await opened.getAttribute('[data-version="teacher-7"]', 'aria-pressed'), 'true');
+    await opened.click('[data-run]');
+    await until(opened, '[data-run-status]', ['not run yet', 'running']);
+    assert.equal(await opened.textContent('[data-run-output]'),
+      JSON.parse(readFileSync(largest.trace, 'utf8')).steps.at(-1).stdout);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('a page over its budget stops the build, saying what each version costs', () => {
+    const { page, run } = withTeachers(90);
+    assert.equal(run.status, 1);
+    assert.match(run.stderr, /the page is \d+ bytes, over its 409600; each version beside the program costs it by-\S+ \d+, .*teacher-90 \d+/);
+    assert.ok(!existsSync(page), 'a page over budget was written');
   });
 });
 

@@ -109,6 +109,11 @@ function checkSentence(trace, index, before, said) {
       assert.deepEqual([m[1], m[2], Number(m[3])], [step.frames.at(-2).function, callee, step.frames.at(-2).line]);
     }],
     [/nothing is copied, /, () => assert.ok(parameters().every((v) => v.refers_to !== undefined), said)],
+    // Some copied and some not: each said for itself, never "nothing is copied".
+    [/each parameter is its own kind: /, () => {
+      const kinds = new Set(parameters().map((v) => (v.refers_to !== undefined ? 'refers' : isPointer(v) ? 'points' : 'copy')));
+      assert.ok(kinds.size > 1, said);
+    }],
     [/the values are copied: /, () => assert.ok(parameters().every((v) => v.refers_to === undefined && !isPointer(v)), said)],
     [/the addresses are copied, each into a pointer at its own address: /, () => assert.ok(parameters()
       .every((v) => isPointer(v) && v.address !== undefined), said)],

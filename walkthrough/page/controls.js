@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 //
-// The controls: which version and view, which step, the address that keeps
-// them, the keys, Run, and when the handout is made. The first step is drawn
-// before anything it does not need. What keeps the learner's place
+// The controls: they change the page's state (State: version, view, step,
+// language) from the buttons, the keys and the address, and draw the step
+// from it, in one function; the address keeps the place. The first step is
+// drawn before anything it does not need. What keeps the learner's place
 // elsewhere (a course site) hears of each step as a 'placed' event, and
 // reads and sets the place through Controls.
 'use strict';
@@ -10,50 +11,13 @@
 performance.mark('script-start');
 const Controls = (function controls() {
   const $ = (selector) => document.querySelector(selector);
-  // The versions as the build listed them, the program's own first: each
-  // one's words, and where its trace and its program are in the page.
-  const VERSIONS = Object.fromEntries(JSON.parse($('#versions-data').textContent)
-    .map((version) => [version.name, version]));
-  const REFERENCE = Object.keys(VERSIONS).find((name) => VERSIONS[name].program);
   const { say } = Messages;
-  // A version's label in the language in use.
-  const labelOf = (version) => {
-    const { label } = VERSIONS[version];
-    return Object.hasOwn(label, Messages.language()) ? label[Messages.language()] : label.en;
-  };
+  const { labelOf, traceOf, ready } = Versions;
+  const REFERENCE = Versions.program;
   // Each view and its words in a handout's title.
   const VIEWS = { lesson: 'view.lesson-title', every: 'view.every-title' };
+  State.version = REFERENCE;
 
-  // Bytes stored gzipped as base64, unpacked.
-  const unpack = async (id) => {
-    const packed = Uint8Array.from(atob(document.getElementById(id).textContent.trim()), (c) => c.charCodeAt(0));
-    return new Uint8Array(await new Response(new Blob([packed]).stream()
-      .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
-  };
-  // The program's trace is JSON, read for the first step; the others are
-  // unpacked once the page is read, before anything asks for them.
-  const traces = {};
-  const unpacked = {};
-  const traceOf = (version) => {
-    if (!traces[version]) {
-      if (VERSIONS[version].packed) throw new Error(`${version}'s trace is not unpacked yet`);
-      traces[version] = JSON.parse(document.getElementById(VERSIONS[version].trace).textContent);
-    }
-    return traces[version];
-  };
-  const loaded = new Promise((done) => (document.readyState === 'loading'
-    ? document.addEventListener('DOMContentLoaded', done, { once: true }) : done()));
-  function ready(version) {
-    if (!VERSIONS[version].packed) return Promise.resolve(traceOf(version));
-    unpacked[version] = unpacked[version] || loaded.then(() => unpack(VERSIONS[version].trace))
-      .then((bytes) => { traces[version] = JSON.parse(new TextDecoder().decode(bytes)); return traces[version]; });
-    return unpacked[version];
-  }
-  // Every version's trace, once all are unpacked.
-  const allReady = () => Promise.all(Object.keys(VERSIONS).map(ready));
-
-  // What is on screen; `at` counts the steps of the view, from 0.
-  const state = { version: REFERENCE, view: 'lesson', at: 0 };
   // Whether the language is the learner's choice, kept in the address, or
   // the browser's.
   let languageKept = Messages.fromAddress;
@@ -63,7 +27,7 @@ const Controls = (function controls() {
 
   function fromAddress() {
     const parts = new URLSearchParams(window.location.hash.replace(/^#/, ''));
-    const version = Object.hasOwn(VERSIONS, parts.get('version')) ? parts.get('version') : REFERENCE;
+    const version = Versions.has(parts.get('version')) ? parts.get('version') : REFERENCE;
     const view = Object.hasOwn(VIEWS, parts.get('view')) ? parts.get('view') : 'lesson';
     const step = Number.parseInt(parts.get('step') || '1', 10);
     return { version, view, step: Number.isNaN(step) ? 1 : step };
@@ -72,9 +36,9 @@ const Controls = (function controls() {
   // The place in the address's form; with the language where it is kept.
   function address(withLanguage = true) {
     const parts = [];
-    if (state.version !== REFERENCE) parts.push(`version=${state.version}`);
-    if (state.view !== 'lesson') parts.push(`view=${state.view}`);
-    parts.push(`step=${state.at + 1}`);
+    if (State.version !== REFERENCE) parts.push(`version=${State.version}`);
+    if (State.view !== 'lesson') parts.push(`view=${State.view}`);
+    parts.push(`step=${State.at + 1}`);
     if (withLanguage && languageKept) parts.push(`lang=${Messages.language()}`);
     return `#${parts.join('&')}`;
   }
@@ -85,39 +49,36 @@ const Controls = (function controls() {
     }
   }
 
-  // The sentence and the memory, which keep back the answer to a question
-  // asked at this step until it is checked.
-  function drawMemory(trace, index, before) {
-    const asking = state.view === 'lesson' && Questions.asking(state.version, trace, state.at);
+  // The step, drawn from the state: what it keeps back while its question
+  // is open is decided once, for the sentence, the memory, the announcement
+  // and the machine panel alike. `checked`: only what a Check changes.
+  function draw(checked = false) {
+    const trace = traceOf(State.version);
+    if (drawnVersion !== State.version) {
+      Draw.sources(trace);
+      drawnVersion = State.version;
+    }
+    const total = shownSteps.length;
+    const index = shownSteps[State.at];
+    const before = State.at > 0 ? shownSteps[State.at - 1] : undefined;
+    const asking = Questions.holdsBack(State.version, trace, State.view, State.at);
     const said = Facts.sentence(trace, index, before, asking);
     $('#sentence').textContent = said;
     Draw.step(trace, index, before, asking);
-    return said;
-  }
-
-  function draw() {
-    const trace = traceOf(state.version);
-    if (drawnVersion !== state.version) {
-      Draw.sources(trace);
-      drawnVersion = state.version;
-    }
-    const total = shownSteps.length;
-    const index = shownSteps[state.at];
-    const before = state.at > 0 ? shownSteps[state.at - 1] : undefined;
-    const counter = say('step.counter', { number: state.at + 1, total });
+    // A Check is announced by its feedback, not by the step again.
+    if (checked) return;
+    const counter = say('step.counter', { number: State.at + 1, total });
     $('[data-step]').textContent = counter;
-    $('[data-prev]').disabled = state.at === 0;
-    $('[data-next]').disabled = state.at === total - 1;
-    const said = drawMemory(trace, index, before);
+    $('[data-prev]').disabled = State.at === 0;
+    $('[data-next]').disabled = State.at === total - 1;
     $('#announce').textContent = `${counter}. ${said}`;
-    pressed('data-version', state.version);
-    pressed('data-view', state.view);
-    $('[data-run]').textContent = say('run.button', { version: labelOf(state.version) });
+    pressed('data-version', State.version);
+    pressed('data-view', State.view);
     for (const summary of document.querySelectorAll('[data-summary]')) {
-      summary.hidden = summary.getAttribute('data-summary') !== state.version;
+      summary.hidden = summary.getAttribute('data-summary') !== State.version;
     }
-    Machine.draw(trace, index, before, traceOf(REFERENCE), [labelOf(state.version), labelOf(REFERENCE)]);
-    Questions.show(state.version, trace, state.view === 'lesson' ? state.at : null);
+    Machine.draw(trace, index, before, traceOf(REFERENCE), [labelOf(State.version), labelOf(REFERENCE)]);
+    Questions.show(State.version, trace, State.view === 'lesson' ? State.at : null);
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
     document.dispatchEvent(new CustomEvent('placed', { detail: place() }));
@@ -125,44 +86,38 @@ const Controls = (function controls() {
 
   // Where the learner is, in the address's words too; null before the
   // first step is drawn.
-  const place = () => (shownSteps.length ? { version: state.version, view: state.view, at: state.at,
+  const place = () => (shownSteps.length ? { version: State.version, view: State.view, at: State.at,
     steps: shownSteps.length, address: address(false).slice(1) } : null);
 
   // Version, view and step together, keeping to the steps there are. The
   // handout follows the version and view, not the step.
   function show(version, view, at) {
-    const chosen = version !== state.version || view !== state.view;
-    // What Run printed was another version's.
-    if (version !== state.version && $('[data-run-output]').textContent) {
-      $('[data-run-output]').textContent = '';
-      $('[data-run-status]').setAttribute('data-m', 'run.not-yet');
-      Messages.localize($('[data-run-status]').parentElement);
-    }
+    const chosen = version !== State.version || view !== State.view;
     shownSteps = Facts.stepsOf(traceOf(version), view);
-    state.version = version;
-    state.view = view;
-    state.at = Math.min(Math.max(at, 0), shownSteps.length - 1);
+    State.version = version;
+    State.view = view;
+    State.at = Math.min(Math.max(at, 0), shownSteps.length - 1);
     draw();
     if (chosen && handoutMade) makeHandout();
   }
 
   // Another version or view, at the same point of the program.
   async function choose(version, view) {
-    if (!shownSteps.length || (version === state.version && view === state.view)) return;
-    const point = Facts.pointOf(traceOf(state.version), shownSteps[state.at]);
+    if (!shownSteps.length || (version === State.version && view === State.view)) return;
+    const point = Facts.pointOf(traceOf(State.version), shownSteps[State.at]);
     const there = await ready(version);
-    show(version, view, Facts.findPoint(there, Facts.stepsOf(there, view), point, state.at));
+    show(version, view, Facts.findPoint(there, Facts.stepsOf(there, view), point, State.at));
   }
 
   function go(at) {
-    if (at >= 0 && at < shownSteps.length && at !== state.at) show(state.version, state.view, at);
+    if (at >= 0 && at < shownSteps.length && at !== State.at) show(State.version, State.view, at);
   }
 
   function makeHandout() {
     handoutMade = true;
-    const title = say('handout.title', { version: labelOf(state.version), view: say(VIEWS[state.view]) });
-    Handout.build(traceOf(state.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
-      [labelOf(state.version), labelOf(REFERENCE)], state.view === 'lesson' ? Questions.of(traceOf(state.version)) : []);
+    const title = say('handout.title', { version: labelOf(State.version), view: say(VIEWS[State.view]) });
+    Handout.build(State.version, traceOf(State.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
+      [labelOf(State.version), labelOf(REFERENCE)], State.view === 'lesson' ? Questions.of(traceOf(State.version)) : []);
   }
 
   function start() {
@@ -192,20 +147,18 @@ const Controls = (function controls() {
   const begin = () => (Painted.already() ? start() : requestAnimationFrame(() => soon(start)));
   // The other versions' traces come after these scripts, packed: a first
   // step in one of them waits for it.
-  if (!VERSIONS[fromAddress().version].packed) begin();
+  if (!Versions.packed(fromAddress().version)) begin();
   else ready(fromAddress().version).then(begin);
-  loaded.then(() => setTimeout(allReady, 0));
+  document.addEventListener('DOMContentLoaded', () => setTimeout(Versions.allReady, 0));
 
-  $('#questions').addEventListener('predicted', () => {
-    drawMemory(traceOf(state.version), shownSteps[state.at], state.at > 0 ? shownSteps[state.at - 1] : undefined);
-  });
-  $('[data-prev]').addEventListener('click', () => go(state.at - 1));
-  $('[data-next]').addEventListener('click', () => go(state.at + 1));
+  $('#questions').addEventListener('predicted', () => draw(true));
+  $('[data-prev]').addEventListener('click', () => go(State.at - 1));
+  $('[data-next]').addEventListener('click', () => go(State.at + 1));
   for (const button of document.querySelectorAll('[data-version]')) {
-    button.addEventListener('click', () => choose(button.getAttribute('data-version'), state.view));
+    button.addEventListener('click', () => choose(button.getAttribute('data-version'), State.view));
   }
   for (const button of document.querySelectorAll('[data-view]')) {
-    button.addEventListener('click', () => choose(state.version, button.getAttribute('data-view')));
+    button.addEventListener('click', () => choose(State.version, button.getAttribute('data-view')));
   }
   // Another language: every word again, the place and the answers kept.
   function speak(language) {
@@ -224,7 +177,7 @@ const Controls = (function controls() {
   }
   document.addEventListener('keydown', (event) => {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
-    const moves = { ArrowLeft: state.at - 1, ArrowRight: state.at + 1, Home: 0, End: shownSteps.length - 1 };
+    const moves = { ArrowLeft: State.at - 1, ArrowRight: State.at + 1, Home: 0, End: shownSteps.length - 1 };
     if (!(event.key in moves)) return;
     // Arrow keys still scroll a focused listing sideways.
     if (event.target.closest && event.target.closest('[tabindex="0"]') && event.key.startsWith('Arrow')) return;
@@ -239,7 +192,7 @@ const Controls = (function controls() {
     show(wanted.version, wanted.view, wanted.step - 1);
   });
   window.addEventListener('resize', () => {
-    if (shownSteps.length) Draw.arrows(traceOf(state.version), shownSteps[state.at]);
+    if (shownSteps.length) Draw.arrows(traceOf(State.version), shownSteps[State.at]);
   });
   $('[data-machine]').addEventListener('toggle', () => {
     if (!shownSteps.length) return;
@@ -259,60 +212,5 @@ const Controls = (function controls() {
       heading: say('ships.title') });
   }
 
-  // A version's program from the program's: copies of its bytes and
-  // bytes of its own (build_page.py's delta).
-  function patched(base, delta) {
-    const parts = [];
-    let at = 0;
-    const number = () => {
-      let value = 0;
-      for (let shift = 0; ; shift += 7) {
-        const byte = delta[at];
-        at += 1;
-        value += (byte & 0x7f) * 2 ** shift;
-        if (byte < 0x80) return value;
-      }
-    };
-    while (at < delta.length) {
-      const head = number();
-      const length = Math.floor(head / 2);
-      if (head % 2) {
-        const from = number();
-        parts.push(base.subarray(from, from + length));
-      } else {
-        parts.push(delta.subarray(at, at + length));
-        at += length;
-      }
-    }
-    const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-    parts.reduce((offset, part) => { bytes.set(part, offset); return offset + part.length; }, 0);
-    return bytes;
-  }
-  const programOf = async (version) => {
-    const base = await unpack(VERSIONS[REFERENCE].module);
-    return version === REFERENCE ? base : patched(base, await unpack(VERSIONS[version].module));
-  };
-
-  // The version shown, run here: its own program, built from its sources.
-  $('[data-run]').addEventListener('click', async () => {
-    const output = $('[data-run-output]');
-    const status = $('[data-run-status]');
-    const version = state.version;
-    status.removeAttribute('data-m');
-    status.textContent = say('run.running');
-    try {
-      const bytes = await programOf(version);
-      const wasi = globalThis.createWasi();
-      const { instance } = await WebAssembly.instantiate(bytes, wasi.imports);
-      const code = wasi.run(instance);
-      output.textContent = wasi.stdout() + wasi.stderr();
-      status.textContent = String(code);
-    } catch (error) {
-      output.textContent = '';
-      status.textContent = say('run.failed', { error: error.message });
-    }
-  });
-
-  const versions = () => Object.keys(VERSIONS);
-  return { place, show, speak, versions, views: () => Object.keys(VIEWS), traceOf, labelOf, allReady };
+  return { place, show, speak, views: () => Object.keys(VIEWS) };
 }());

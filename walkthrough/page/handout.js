@@ -10,15 +10,16 @@ const Handout = (() => {
   const { element } = Draw;
   const { say } = Messages;
 
-  function build(trace, shownSteps, title, withMachine, reference, labels, questions = []) {
+  function build(version, trace, shownSteps, title, withMachine, reference, labels, questions = []) {
     const section = document.getElementById('handout');
     section.replaceChildren(element('h1', {}, say('page.title')), element('p', {}, title));
     const total = shownSteps.length;
     shownSteps.forEach((index, n) => {
       const step = trace.steps[index];
       const before = n > 0 ? shownSteps[n - 1] : undefined;
-      // A worksheet asks before it shows: the answers are in the key.
-      const asking = questions.some((q) => q.at === n);
+      // A worksheet asks before it shows: the answers are in the key, and
+      // none is given on paper.
+      const asking = questions.length > 0 && Questions.holdsBack(version, trace, 'lesson', n, new Map());
       const said = Facts.sentence(trace, index, before, asking);
       const page = element('article', { class: 'handout-step' },
         element('h2', {}, say('step.counter', { number: n + 1, total })),

@@ -9,12 +9,11 @@
 
 const Messages = (() => {
   const catalogues = JSON.parse(document.getElementById('messages-data').textContent);
-  let language = 'en';
   let plurals = null;
   let lists = null;
 
   function use(wanted) {
-    language = Object.hasOwn(catalogues, wanted) ? wanted : 'en';
+    State.language = wanted !== null && Object.hasOwn(catalogues, wanted) ? wanted : 'en';
     plurals = null;
     lists = null;
   }
@@ -23,12 +22,12 @@ const Messages = (() => {
   // milliseconds, more than drawing a step, so the first step needs none.
   function list(items) {
     if (items.length < 2) return items.join('');
-    lists = lists || new Intl.ListFormat(language, { type: 'conjunction' });
+    lists = lists || new Intl.ListFormat(State.language, { type: 'conjunction' });
     return lists.format(items);
   }
 
   function say(id, values = {}) {
-    let message = Object.hasOwn(catalogues[language], id) ? catalogues[language][id] : catalogues.en[id];
+    let message = Object.hasOwn(catalogues[State.language], id) ? catalogues[State.language][id] : catalogues.en[id];
     if (message === undefined) throw new Error(`no message ${id}`);
     if (typeof message !== 'string') {
       // The plural rules only where they choose: no exact form answers and
@@ -36,7 +35,7 @@ const Messages = (() => {
       // first step more than the rest of its words.
       const exact = message[`=${values.count}`];
       const chooses = Object.keys(message).some((form) => form !== 'other' && !form.startsWith('='));
-      if (exact === undefined && chooses) plurals = plurals || new Intl.PluralRules(language);
+      if (exact === undefined && chooses) plurals = plurals || new Intl.PluralRules(State.language);
       message = exact ?? (chooses ? message[plurals.select(values.count)] : undefined) ?? message.other;
     }
     return message.replace(/\{(\w+)\}/g, (whole, name) => {
@@ -64,7 +63,8 @@ const Messages = (() => {
   // one, in any case: es-MX is es, pt-PT is pt-BR.
   function chosen() {
     const asked = new URLSearchParams(window.location.hash.replace(/^#/, '')).get('lang');
-    if (asked !== null) return { language: match(asked) || 'en', fromAddress: true };
+    // One the page has not is English: use() takes only the page's own.
+    if (asked !== null) return { language: match(asked), fromAddress: true };
     for (const tag of navigator.languages || [navigator.language]) {
       const found = match(tag);
       if (found) return { language: found, fromAddress: false };
@@ -91,7 +91,7 @@ const Messages = (() => {
 
   // The page's own words, and the teacher's, in the language in use.
   function localize(root) {
-    document.documentElement.lang = language;
+    document.documentElement.lang = State.language;
     document.title = say('page.title');
     for (const node of root.querySelectorAll('[data-m]')) render(node, node.dataset.m);
     for (const node of root.querySelectorAll('[data-m-aria-label]')) {
@@ -99,10 +99,10 @@ const Messages = (() => {
     }
     for (const node of root.querySelectorAll('[data-words]')) {
       const words = JSON.parse(node.dataset.words);
-      node.textContent = Object.hasOwn(words, language) ? words[language] : words.en;
+      node.textContent = Object.hasOwn(words, State.language) ? words[State.language] : words.en;
     }
     for (const node of root.querySelectorAll('[data-lang]')) {
-      node.setAttribute('aria-pressed', String(node.dataset.lang === language));
+      node.setAttribute('aria-pressed', String(node.dataset.lang === State.language));
     }
   }
 
@@ -110,9 +110,9 @@ const Messages = (() => {
   // English for: only another language needs any work here.
   const first = chosen();
   use(first.language);
-  if (language !== 'en') localize(document);
+  if (State.language !== 'en') localize(document);
 
   return {
-    say, list, clauses, use, localize, match, language: () => language, fromAddress: first.fromAddress,
+    say, list, clauses, use, localize, match, language: () => State.language, fromAddress: first.fromAddress,
   };
 })();

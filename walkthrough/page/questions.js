@@ -218,15 +218,16 @@ const Questions = (() => {
   // On screen
   // -------------------------------------------------------------------
 
-  const answers = new Map(); // version -> Map(question id -> { choice, checked })
   const answersOf = (version) => {
-    if (!answers.has(version)) answers.set(version, new Map());
-    return answers.get(version);
+    if (!State.answers.has(version)) State.answers.set(version, new Map());
+    return State.answers.get(version);
   };
-  // Whether the lesson step `at` asks a question not yet checked: until it
-  // is, the page keeps back what would answer it.
-  const asking = (version, trace, at) => at !== null
-    && of(trace).some((q) => q.at === at && !(answersOf(version).get(q.id) || {}).checked);
+  // Whether a step keeps back what would answer a question: a lesson step
+  // whose question is not yet checked in `answers`. Decided here alone, for
+  // the screen, its announcement and the machine panel from the learner's
+  // answers, and for the paper, which has none.
+  const holdsBack = (version, trace, view, at, answers = State.answers) => view === 'lesson'
+    && of(trace).some((q) => q.at === at && !((answers.get(version) || new Map()).get(q.id) || {}).checked);
 
   // An answer is kept as its choice's place in the list, the same in every
   // language: { choice, checked }.
@@ -299,13 +300,11 @@ const Questions = (() => {
     const checked = questions.filter((q) => given.has(q.id) && given.get(q.id).checked);
     const right = checked.filter((q) => chosenOf(q, given.get(q.id)) === q.right).length;
     const unanswered = questions.length - checked.length;
-    const others = [...document.querySelectorAll('[data-version]')]
-      .filter((button) => button.getAttribute('data-version') !== version);
-    const untried = others.find((button) => ![...answersOf(button.getAttribute('data-version')).values()]
-      .some((a) => a.checked)) || others[0];
+    const others = Versions.names.filter((name) => name !== version);
+    const untried = others.find((name) => ![...answersOf(name).values()].some((a) => a.checked)) || others[0];
     const said = [say('score.summary', { right, total: questions.length, wrong: checked.length - right, unanswered })];
     if (unanswered) said.push(say('score.step-back'));
-    if (untried) said.push(say(unanswered ? 'score.then-try' : 'score.now-try', { version: quoted(untried.textContent) }));
+    if (untried) said.push(say(unanswered ? 'score.then-try' : 'score.now-try', { version: quoted(Versions.labelOf(untried)) }));
     return said.join(' ');
   }
 
@@ -343,5 +342,5 @@ const Questions = (() => {
   // An answer given before, checked and closed; shown when its step is.
   const restore = (version, id, at) => answersOf(version).set(id, { choice: at, checked: true });
 
-  return { of, show, asked, asking, answered, restore };
+  return { of, show, asked, holdsBack, answered, restore };
 })();

@@ -72,7 +72,7 @@
   }
   const commit = () => (reviewing ? null : call('LMSCommit', ''));
 
-  const questionsOf = (version) => Questions.of(Controls.traceOf(version));
+  const questionsOf = (version) => Questions.of(Versions.traceOf(version));
   const letterOf = (question, choice) => LETTERS[question.choices.indexOf(choice)];
 
   // Right answers as a whole percentage of every question of every
@@ -80,7 +80,7 @@
   function score() {
     let right = 0;
     let all = 0;
-    for (const version of Controls.versions()) {
+    for (const version of Versions.names) {
       const given = Questions.answered(version);
       const questions = questionsOf(version);
       all += questions.length;
@@ -91,7 +91,7 @@
   }
 
   function status(raw) {
-    if (!heldFinished && !Controls.versions().every((version) => ended.has(version))) return 'incomplete';
+    if (!heldFinished && !Versions.names.every((version) => ended.has(version))) return 'incomplete';
     if (mastery === null) return 'completed';
     return raw >= mastery ? 'passed' : 'failed';
   }
@@ -99,7 +99,7 @@
   // The answers checked and the versions ended, small enough to keep.
   function kept() {
     const answers = {};
-    for (const version of Controls.versions()) {
+    for (const version of Versions.names) {
       const questions = questionsOf(version);
       const given = {};
       for (const [id, at] of Questions.answered(version)) {
@@ -134,7 +134,7 @@
     }
     if (!plain(saved) || Object.keys(saved).sort().join() !== 'a,e,v' || saved.v !== 1
       || !plain(saved.a) || !Array.isArray(saved.e)) return null;
-    const versions = Controls.versions();
+    const versions = Versions.names;
     const answers = [];
     for (const [version, given] of Object.entries(saved.a)) {
       if (!versions.includes(version) || !plain(given)) return null;
@@ -153,10 +153,10 @@
   function readPlace(text) {
     const match = PLACE.exec(text);
     if (!match) return null;
-    const [, version = Controls.versions()[0], view = Controls.views()[0], step] = match;
-    if (!Controls.versions().includes(version) || !Controls.views().includes(view)) return null;
+    const [, version = Versions.names[0], view = Controls.views()[0], step] = match;
+    if (!Versions.names.includes(version) || !Controls.views().includes(view)) return null;
     const at = Number(step) - 1;
-    return at < Facts.stepsOf(Controls.traceOf(version), view).length ? { version, view, at } : null;
+    return at < Facts.stepsOf(Versions.traceOf(version), view).length ? { version, view, at } : null;
   }
 
   // The answers and ended versions the site keeps, shown however the page
@@ -244,5 +244,5 @@
   const drawn = new Promise((done) => (Controls.place() ? done()
     : document.addEventListener('placed', done, { once: true })));
   // Every version's questions are scored: their traces are unpacked first.
-  Promise.all([loaded, drawn, Controls.allReady()]).then(() => setTimeout(begin, 0));
+  Promise.all([loaded, drawn, Versions.allReady()]).then(() => setTimeout(begin, 0));
 }());

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+//
+// The page's state, kept in one place: the version, view and step shown,
+// the language, and the answers given. The controls change it and draw the
+// step from it; every other part reads it here and keeps no copy.
+'use strict';
+
+const State = {
+  version: null, // a version's name, as the build listed it
+  view: 'lesson', // 'lesson' or 'every'
+  at: 0, // the step of the view, from 0
+  language: 'en',
+  // version -> Map(question id -> { choice, checked }), a choice kept as
+  // its place in its question's list, the same in every language.
+  answers: new Map(),
+};
