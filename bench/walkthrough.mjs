@@ -4,22 +4,23 @@
 // - each trace made under gdb (target: under 2 s);
 // - first contentful paint of the page opened from disk, and when its first
 //   step is fully drawn, each against an empty page's first contentful
-//   paint in the same browser (at most 2x). The two pages are opened in
+//   paint in the same browser (at most 1.5x). The two pages are opened in
 //   turn, each time in a fresh context, the order swapped every round so a
 //   drift in the machine's load falls on both alike; each round gives a
 //   ratio, and the median ratio is reported with its spread. When the
 //   median's 95% interval straddles the target the run cannot decide, and
 //   is run again with the earlier rounds kept, up to three times;
 // - a step change, drawn and laid out, with the machine panel open (under
-//   50 ms);
-// - the page's size (at most 400 KB).
+//   50 ms), on the build's page and on one of ten versions: the build's and
+//   seven more, each as large as its largest other version;
+// - the size of each of those two pages (at most 400 KB).
 //
 // Usage: node bench/walkthrough.mjs [BUILD] [ROUNDS] [ADDRESS]   (default:
 // build/walkthrough, as the walkthrough preset leaves it, 40 rounds, and the
 // page as it opens; ADDRESS, what follows its #, such as lang=es)
 
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -42,6 +43,8 @@ function medianInterval(values) {
   return [order[low], order[high]];
 }
 const work = mkdtempSync(join(tmpdir(), 'walkthrough-bench-'));
+// The paint ratios' goal.
+const TARGET = 1.5;
 
 // Each trace, five times. A version's main is derived in the build.
 const traceTimes = {};
@@ -62,6 +65,16 @@ const browser = await chromium.launch({
 });
 const pagePath = join(build, 'exchange-demo-walkthrough.html');
 const url = pathToFileURL(pagePath).href;
+
+// Ten versions: the build's manifest with seven more.
+const manifest = JSON.parse(readFileSync(join(build, 'exchange-demo-walkthrough-manifest.json'), 'utf8'));
+const largest = manifest.versions.slice(1).reduce((a, b) => (statSync(a.trace).size >= statSync(b.trace).size ? a : b));
+const tenManifest = join(work, 'ten.json');
+const tenPath = join(work, 'ten.html');
+writeFileSync(tenManifest, JSON.stringify({ ...manifest, versions: [...manifest.versions,
+  ...Array.from({ length: 10 - manifest.versions.length }, (unused, n) => ({ ...largest, name: `more-${n + 1}`,
+    program: false }))] }));
+execFileSync('python3', [join(root, 'walkthrough/build_page.py'), tenManifest, tenPath]);
 const asked = process.argv[4] ?? '';
 const empty = join(work, 'empty.html');
 writeFileSync(empty, '<!DOCTYPE html><html lang="en"><meta charset="utf-8"><title>empty</title><p>empty</p></html>\n');
@@ -109,7 +122,7 @@ async function round(recorded) {
   paints.paintRatio.push(pagePaint / emptyPaint);
   paints.stepRatio.push(step / emptyPaint);
 }
-const decided = (ratios) => { const [low, high] = medianInterval(ratios); return high <= 2 || low > 2; };
+const decided = (ratios) => { const [low, high] = medianInterval(ratios); return high <= TARGET || low > TARGET; };
 await round(false);
 await round(false);
 let runs = 0;
@@ -119,12 +132,13 @@ do {
 } while (runs < 3 && !(decided(paints.paintRatio) && decided(paints.stepRatio)));
 
 // A step change: the key press handled, the step drawn and laid out.
-const context = await browser.newContext({ offline: true, locale: 'en-US' });
-const page = await context.newPage();
-await page.goto(`${url}#view=every${asked ? `&${asked}` : ''}`);
-await stepDrawn(page);
-await page.click('[data-machine] summary');
-const changeTimes = await page.evaluate(() => {
+async function stepChanges(address, version) {
+  const context = await browser.newContext({ offline: true, locale: 'en-US' });
+  const page = await context.newPage();
+  await page.goto(`${address}#view=every${version ? `&version=${version}` : ''}${asked ? `&${asked}` : ''}`);
+  await stepDrawn(page);
+  await page.click('[data-machine] summary');
+  const times = await page.evaluate(() => {
   const times = [];
   for (let round = 0; round < 10; round += 1) {
     for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'End', 'ArrowLeft', 'Home']) {
@@ -135,8 +149,14 @@ const changeTimes = await page.evaluate(() => {
     }
   }
   return times;
-});
+  });
+  await context.close();
+  return times;
+}
+const changeTimes = await stepChanges(url);
+const tenChangeTimes = await stepChanges(pathToFileURL(tenPath).href, 'more-7');
 await browser.close();
+const tenSize = statSync(tenPath).size;
 rmSync(work, { recursive: true, force: true });
 
 const size = statSync(pagePath).size;
@@ -146,10 +166,10 @@ const spread = (values, unit = ' ms', digits = 0) => `${quantile(values, 0.25).t
 // clear of the target.
 const ratioRow = (name, times, ratios) => {
   const [low, high] = medianInterval(ratios);
-  const verdict = high <= 2 ? '' : (low > 2 ? ' (NOT met)' : ' (NOT met: undecided)');
+  const verdict = high <= TARGET ? '' : (low > TARGET ? ' (NOT met)' : ' (NOT met: undecided)');
   return [name, `${median(times).toFixed(0)} ms (${spread(times)}), ${median(ratios).toFixed(2)}x `
     + `(${spread(ratios, 'x', 2)}; 95% of the median ${low.toFixed(2)}\u2013${high.toFixed(2)}x)`,
-  `at most 2x the empty page${verdict}`, high <= 2];
+  `at most ${TARGET}x the empty page${verdict}`, high <= TARGET];
 };
 const rows = [
   ['trace under gdb, by reference', `${median(traceTimes['exchange-demo']).toFixed(0)} ms`, 'under 2000 ms',
@@ -163,7 +183,10 @@ const rows = [
   ratioRow('first contentful paint, walkthrough', paints.page, paints.paintRatio),
   ratioRow('first step drawn, walkthrough', paints.step, paints.stepRatio),
   ['step change, machine panel open', `${median(changeTimes).toFixed(1)} ms`, 'under 50 ms', median(changeTimes) < 50],
+  ['step change, ten versions, the tenth shown', `${median(tenChangeTimes).toFixed(1)} ms`, 'under 50 ms',
+    median(tenChangeTimes) < 50],
   ['page size', `${(size / 1024).toFixed(0)} KB`, 'at most 400 KB', size <= 400 * 1024],
+  ['page size, ten versions', `${(tenSize / 1024).toFixed(0)} KB`, 'at most 400 KB', tenSize <= 400 * 1024],
 ];
 console.log('| measure | median (middle half) | target |');
 console.log('|---|---:|---|');
