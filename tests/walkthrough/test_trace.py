@@ -505,15 +505,21 @@ class Derivation(unittest.TestCase):
     REAL = "int main()\n{\n    exchange_values(x, y);\n    return 0;\n}\n"
     POINTER = {"label": "By pointer", "summary": "Addresses.", "call": "exchange_values(&x, &y);"}
 
+    @staticmethod
+    def folder(work, name, settings, files=("exchange_values.hpp", "exchange_values.cpp")):
+        """A version's folder in `work`, with empty routine files."""
+        folder = os.path.join(work, name)
+        os.makedirs(folder)
+        for file in files:
+            open(os.path.join(folder, file), "w").close()
+        with open(os.path.join(folder, "version.json"), "w", encoding="utf-8") as stream:
+            json.dump(settings, stream)
+        return folder
+
     def derive(self, text, settings=POINTER):
         with tempfile.TemporaryDirectory() as work:
             source, output = os.path.join(work, "main.cpp"), os.path.join(work, "derived.cpp")
-            folder = os.path.join(work, "version")
-            os.mkdir(folder)
-            for name in ("exchange_values.hpp", "exchange_values.cpp"):
-                open(os.path.join(folder, name), "w").close()
-            with open(os.path.join(folder, "version.json"), "w", encoding="utf-8") as stream:
-                json.dump(settings, stream)
+            folder = self.folder(work, "version", settings)
             with open(source, "w", encoding="utf-8") as stream:
                 stream.write(text)
             run = subprocess.run(
@@ -546,21 +552,14 @@ class Derivation(unittest.TestCase):
                 self.assertIn("must call exchange_values exactly once", error)
                 self.assertIsNone(derived)
 
-
     def check(self, name, settings):
         """What the build's check says of one folder named `name`, beside
         the program's own."""
         with tempfile.TemporaryDirectory() as work:
-            source, folder = os.path.join(work, "main.cpp"), os.path.join(work, name)
-            ours = os.path.join(work, "program", "ours")
-            os.makedirs(ours)
-            with open(os.path.join(ours, "version.json"), "w", encoding="utf-8") as stream:
-                json.dump({"program": True, "label": "Ours", "summary": "The program."}, stream)
-            os.mkdir(folder)
-            for file in ("exchange_values.hpp", "exchange_values.cpp"):
-                open(os.path.join(folder, file), "w").close()
-            with open(os.path.join(folder, "version.json"), "w", encoding="utf-8") as stream:
-                json.dump(settings, stream)
+            source = os.path.join(work, "main.cpp")
+            ours = self.folder(os.path.join(work, "program"), "ours",
+                               {"program": True, "label": "Ours", "summary": "The program."}, files=())
+            folder = self.folder(work, name, settings)
             with open(source, "w", encoding="utf-8") as stream:
                 stream.write(self.REAL)
             run = subprocess.run([sys.executable, self.SCRIPT, "check", source, ours, folder],
