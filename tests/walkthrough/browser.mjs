@@ -241,6 +241,13 @@ export function pageBuiltFrom(name, [reference, ...others], flags = []) {
   return pathToFileURL(built).href;
 }
 
+// A question's choice by its words, as a learner reads it: its letter, then
+// the words.
+export const choiceByWords = (box, words) => box.getByLabel(new RegExp(
+  `^\\([a-z]\\) ${words.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`));
+// A choice's words and its letter, from its input.
+export const wordsOf = (input) => input.labels[0].querySelector('.words').textContent;
+
 // Where the learner is: the address, and the file and line marked next.
 export const currentPoint = async (page) => [new URL(page.url()).hash, await page.$eval('.source li.current',
   (item) => [item.closest('ol').getAttribute('aria-label'), Number(item.dataset.line)])];

@@ -13,9 +13,10 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, axeViolations, drawn, expected, manifest, open, openPanel, pageBuiltFrom, printed, screens,
+  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, manifest, open, openPanel, pageBuiltFrom, printed, screens,
   shownSteps, traceFileOf, traces, versions,
 } from './browser.mjs';
+
 
 const catalogue = (language) => JSON.parse(readFileSync(join(process.env.SOURCE_DIR, 'walkthrough', 'messages',
   `${language}.json`), 'utf8'));
@@ -133,7 +134,7 @@ test('the switch names each language in itself, and switching keeps the place an
   const named = await page.$$eval('[data-lang]', (buttons) => buttons.map((b) => [b.dataset.lang, b.lang, b.textContent]));
   assert.deepEqual(named, [['en', 'en', 'English'], ...LANGUAGES.map(([tag, name]) => [tag, tag, name])]);
   const box = page.locator('[data-question="line"]');
-  await box.getByLabel(right, { exact: true }).check();
+  await choiceByWords(box, right).check();
   await box.locator('[data-check]').click();
   const feedback = box.locator('[data-feedback]');
   for (const [language] of LANGUAGES) {
@@ -288,7 +289,7 @@ test('every language takes the same choices as right and wrong, with the trace\'
             await drawn(page);
           }
           const choice = box.locator('input[type=radio]').nth(at);
-          const label = await choice.evaluate((input) => input.labels[0].textContent);
+          const label = await choice.evaluate((input) => input.labels[0].querySelector('.words').textContent);
           await choice.check();
           await box.locator('[data-check]').click();
           const feedback = box.locator('[data-feedback]');
@@ -340,7 +341,10 @@ test('the worksheet prints in Brazilian Portuguese, its key too', async () => {
     : right.replace(/^(\w+)'s (\w+)$/, (whole, owner, name) => pt['variable.of'].replace('{function}', owner)
       .replace('{name}', name)));
   for (const { right } of Object.values(expected(trace))) {
-    assert.ok(text.indexOf(pt['key.answer'].replace('{answer}', said(right)), key) > key, said(right));
+    const escape = (words) => words.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    const answer = new RegExp(escape(pt['key.answer']).replace(escape('{letter}'), '\\([a-z]\\)')
+      .replace(escape('{answer}'), escape(said(right))));
+    assert.match(text.slice(key), answer, said(right));
   }
   for (const words of englishIn('pt-BR')) assert.ok(!text.includes(words), `"${words}" printed in pt-BR`);
 });

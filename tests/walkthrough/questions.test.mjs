@@ -9,9 +9,10 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, axeViolations, drawn, expected, lines, open, pageBuiltFrom, pageUrl, printed,
+  address, choiceByWords, axeViolations, drawn, expected, lines, open, pageBuiltFrom, pageUrl, printed,
   screens, shownSteps, traces, work,
 } from './browser.mjs';
+
 
 const versions = Object.keys(traces);
 
@@ -28,13 +29,13 @@ const visibleQuestions = (page) => page.$$eval('[data-question]', (boxes) => box
   .map((box) => ({
     id: box.dataset.question,
     legend: box.querySelector('fieldset > legend')?.textContent,
-    choices: [...box.querySelectorAll('input[type=radio]')].map((input) => input.labels[0]?.textContent),
+    choices: [...box.querySelectorAll('input[type=radio]')].map((input) => input.labels[0]?.querySelector('.words')?.textContent),
   })));
 
 // Chooses by the label a learner reads and checks; the feedback as shown.
 async function answer(page, id, choice) {
   const box = page.locator(`[data-question="${id}"]`);
-  await box.getByLabel(choice, { exact: true }).check();
+  await choiceByWords(box, choice).check();
   await box.locator('[data-check]').click();
   const feedback = box.locator('[data-feedback]');
   return { correct: await feedback.getAttribute('data-correct'), said: await feedback.textContent() };
@@ -186,7 +187,8 @@ test('keyboard alone: Tab to the choices, choose, Check, and step on', async () 
   const { page, close } = await open(address('by-reference', 'lesson', step));
   const focused = () => page.evaluate(() => {
     const node = document.activeElement;
-    return { tag: node.tagName, type: node.type, label: node.labels?.[0]?.textContent, check: node.hasAttribute('data-check') };
+    return { tag: node.tagName, type: node.type, label: node.labels?.[0]?.querySelector('.words').textContent,
+      check: node.hasAttribute('data-check') };
   });
   for (let tabs = 0; (await focused()).type !== 'radio'; tabs += 1) {
     assert.ok(tabs < 15, 'no choice reached by Tab');
@@ -214,8 +216,8 @@ test('while a choice has the focus the arrow keys move between choices, not the 
   const counter = await page.textContent('[data-step]');
   const box = page.locator('[data-question="line"]');
   await box.locator('input[type=radio]').first().focus();
-  const labels = await box.locator('input[type=radio]').evaluateAll((inputs) => inputs.map((i) => i.labels[0].textContent));
-  const checked = () => box.locator('input:checked').evaluate((input) => input.labels[0].textContent);
+  const labels = await box.locator('input[type=radio]').evaluateAll((inputs) => inputs.map((i) => i.labels[0].querySelector('.words').textContent));
+  const checked = () => box.locator('input:checked').evaluate((input) => input.labels[0].querySelector('.words').textContent);
   await page.keyboard.press('ArrowRight');
   assert.equal(await checked(), labels[1]);
   await page.keyboard.press('ArrowDown');
@@ -262,7 +264,7 @@ test('the score at the last step counts right, wrong and unanswered', async () =
   await answer(page, 'line', 'main\'s y');
   // Chosen but never checked: no answer yet, right as it is.
   await page.goto(address('by-reference', 'lesson', want.return.step));
-  await page.locator('[data-question="return"]').getByLabel(want.return.right, { exact: true }).check();
+  await choiceByWords(page.locator('[data-question="return"]'), want.return.right).check();
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('End');
   assert.equal(await page.textContent('[data-step]'), `Step ${total} of ${total}`);
@@ -345,15 +347,16 @@ test('printing gives a worksheet: each question at its step with a box per choic
       const asked = flat.indexOf('Predict:', heading);
       const next = step < total ? flat.indexOf(`Step ${step + 1} of ${total}`, heading) : flat.length;
       assert.ok(heading >= 0 && asked > heading && asked < next, `${version} ${id}: not at step ${step}`);
-      // A box to tick before each choice, the right one among them.
+      // A box to tick before each choice, lettered in order, the right one among them.
       const boxes = (flat.slice(asked, next).match(/\u2610[^\u2610]+/g) || []).map((box) => box.slice(1).trim());
       assert.ok(boxes.length >= 2, `${version} ${id}: ${boxes}`);
-      assert.ok(boxes.includes(right), `${version} ${id}: no box for ${right}: ${boxes}`);
+      boxes.forEach((box, at) => assert.ok(box.startsWith(`(${'abcdefghijklmnopqrstuvwxyz'[at]}) `), `${version} ${id}: ${box}`));
+      assert.ok(boxes.some((box) => box.slice(4) === right), `${version} ${id}: no box for ${right}: ${boxes}`);
       from = asked;
     }
     const key = flat.indexOf('Answer key');
     assert.ok(key > flat.lastIndexOf(`Step ${total} of ${total}`), 'the answer key comes last');
-    for (const { right } of Object.values(want)) assert.ok(flat.indexOf(`Answer: ${right}.`, key) > key, right);
+    for (const { right } of Object.values(want)) assert.match(flat.slice(key), new RegExp(`Answer: \\([a-z]\\) ${right.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\.`), right);
     assert.match(flat.slice(key), version === 'by-value' ? /first is a copy of main's x/ : /Why: /);
   }
   // Every traced line asks nothing.

@@ -194,6 +194,9 @@ async function walk(frame, pick) {
           await box.locator('input[type=radio]').nth(choice).check();
           await box.locator('[data-check]').click();
           record.choice = choice;
+          // The letter the learner read beside the choice.
+          record.letter = await box.locator('input[type=radio]').nth(choice)
+            .evaluate((input) => input.labels[0].querySelector('.letter').textContent);
           record.correct = await box.locator('[data-feedback]').getAttribute('data-correct');
         }
         asked.push(record);
@@ -244,6 +247,7 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
       ids.add(item.id);
       assert.equal(item.type, 'choice');
       assert.equal(item.student_response, LETTERS[given.choice]);
+      assert.equal(`(${item.student_response})`, given.letter, 'the site receives the letter the learner saw');
       const pattern = Object.values(item.correct_responses.childArray ?? item.correct_responses)[0].pattern;
       assert.ok(LETTERS.slice(0, given.choices.length).includes(pattern), pattern);
       assert.equal(pattern === item.student_response, given.correct === 'true');

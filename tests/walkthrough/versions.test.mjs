@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSy
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
-import { manifest, open, shownSteps, until, versions, work } from './browser.mjs';
+import { choiceByWords, manifest, open, shownSteps, until, versions, work } from './browser.mjs';
 
 const build = join(work, 'build');
 const cmake = (...args) => spawnSync(process.env.CMAKE, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
@@ -133,7 +133,7 @@ describe('a teacher\'s versions from outside the tree', () => {
       const box = page.locator('[data-question="output"]');
       if (!(await box.isVisible())) continue;
       asked += 1;
-      await box.getByLabel('4 4', { exact: true }).check();
+      await choiceByWords(box, '4 4').check();
       await box.locator('[data-check]').click();
       assert.equal(await box.locator('[data-feedback]').getAttribute('data-correct'), 'true');
     }

@@ -8,8 +8,9 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  address, expected, lines, manifest, open, openPanel, printed, shownSteps, sourceLine, traces,
+  address, choiceByWords, expected, lines, manifest, open, openPanel, printed, shownSteps, sourceLine, traces,
 } from './browser.mjs';
+
 
 const versions = Object.keys(traces);
 const shown = (value) => (value === undefined ? 'not set yet' : String(value));
@@ -317,7 +318,7 @@ describe('before its Check, nothing on screen answers a question; then the words
         await page.keyboard.press('ArrowLeft');
         assert.equal(await box.locator('input:checked').count(), 1, `${version} ${id}: the choice not kept`);
         const before = await elsewhere();
-        await box.getByLabel(right, { exact: true }).check();
+        await choiceByWords(box, right).check();
         await box.locator('[data-check]').click();
         const said = await box.locator('[data-feedback]').textContent();
         const answer = said.match(/^\u2713 Right: (.+?)\. /)[1];
@@ -385,11 +386,20 @@ test('the worksheet asks first, and its key answers each question at the step it
       const legend = (await page.textContent(`[data-question="${id}"] legend`)).replace(/\s+/g, ' ').replace(/^Predict: /, '');
       const entry = flat.indexOf(`Step ${n} of ${total}: ${legend}`, key);
       assert.ok(entry > key, `${version} ${id}: the key does not ask "${legend}" at step ${n}`);
-      const given = flat.slice(entry).match(/Answer: (.+?)\. /);
-      assert.equal(given[1], right, `${version} ${id}`);
+      const given = flat.slice(entry).match(/Answer: (\([a-z]\)) (.+?)\. /);
+      assert.equal(given[2], right, `${version} ${id}`);
+      // Lettered as on screen: the key's letter is the right choice's there,
+      // and the worksheet lists every choice with the screen's letters.
+      const box = page.locator(`[data-question="${id}"]`);
+      const onScreen = await box.locator('label').evaluateAll((labels) => labels.map((label) => label.textContent));
+      assert.ok(onScreen.includes(`${given[1]} ${right}`), `${version} ${id}: ${given[1]} ${right} not among ${onScreen}`);
       // The step's own page of the worksheet keeps its answer back.
       const from = flat.indexOf(`Step ${n} of ${total}`);
       const to = n < total ? flat.indexOf(`Step ${n + 1} of ${total}`, from) : key;
+      for (const [at, words] of onScreen.entries()) {
+        assert.equal(words.slice(0, 4), `(${'abcdefghijklmnopqrstuvwxyz'[at]}) `, `${version} ${id}: lettered in order`);
+        assert.ok(flat.slice(from, to).includes(`\u2610 ${words}`), `${version} ${id}: "${words}" not on the worksheet`);
+      }
       for (const words of giveaways(trace)) {
         assert.ok(!flat.slice(from, to).includes(words), `${version} ${id}: "${words}" on the worksheet's step ${n}`);
       }

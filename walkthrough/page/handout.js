@@ -34,8 +34,8 @@ const Handout = (() => {
       for (const question of questions.filter((q) => q.at === n)) {
         page.append(element('div', { class: 'worksheet-question' },
           element('p', {}, element('strong', {}, say('question.predict')), ' ', ...Questions.asked(question)),
-          element('ul', {}, ...question.choices.map((choice) => element('li', {},
-            element('span', { class: 'tick', 'aria-hidden': 'true' }, '\u2610 '), choice)))));
+          element('ul', {}, ...question.choices.map((choice, at) => element('li', {},
+            element('span', { class: 'tick', 'aria-hidden': 'true' }, '\u2610 '), `${Questions.lettered(at)} ${choice}`)))));
       }
       section.append(page);
     });
@@ -43,7 +43,9 @@ const Handout = (() => {
       section.append(element('article', { class: 'answer-key' }, element('h2', {}, say('key.heading')),
         element('ol', {}, ...questions.map((question) => element('li', {},
           element('p', {}, say('key.step', { number: question.at + 1, total }), ' ', ...Questions.asked(question)),
-          element('p', {}, element('strong', {}, say('key.answer', { answer: question.right })), ' ', question.reason))))));
+          element('p', {}, element('strong', {}, say('key.answer', {
+            letter: Questions.lettered(question.choices.indexOf(question.right)), answer: question.right })),
+          ' ', question.reason))))));
     }
   }
 

@@ -18,6 +18,11 @@ const Questions = (() => {
   const unique = (values) => [...new Set(values.map(String))];
   const listed = (names) => Messages.list(names);
   const why = (reasons) => say('question.why', { reasons: Messages.clauses(reasons) });
+  // A choice's letter, by its place in its question's list: the same on
+  // screen, on paper, in the key and in what a course site is told.
+  const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
+  const letter = (at) => LETTERS[at];
+  const lettered = (at) => say('choice.letter', { letter: letter(at) });
 
   // Every change our instructions made after step `from`, up to step `to`.
   function changesBetween(trace, from, to) {
@@ -261,7 +266,8 @@ const Questions = (() => {
       const id = `${name}-${i}`;
       group.append(element('div', { class: 'option' },
         element('input', { type: 'radio', name, id, value: choice }),
-        element('label', { for: id }, choice)));
+        element('label', { for: id }, element('span', { class: 'letter' }, lettered(i)), ' ',
+          element('span', { class: 'words' }, choice))));
     });
     const check = element('button', { type: 'button', 'data-check': '' }, say('question.check'));
     group.append(check);
@@ -342,5 +348,5 @@ const Questions = (() => {
   // An answer given before, checked and closed; shown when its step is.
   const restore = (version, id, at) => answersOf(version).set(id, { choice: at, checked: true });
 
-  return { of, show, asked, holdsBack, answered, restore };
+  return { of, show, asked, holdsBack, answered, restore, letter, lettered };
 })();

@@ -16,8 +16,6 @@
   const DEPTH = 7;
   // What SCORM 1.2 keeps of suspend_data.
   const KEPT = 4096;
-  // A choice's short id is its letter, in the order the question lists them.
-  const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
   const PLACE = /^(?:version=([a-z0-9_-]{1,64})&)?(?:view=([a-z]{1,16})&)?step=([1-9][0-9]{0,5})$/;
 
   let api = null;
@@ -73,7 +71,8 @@
   const commit = () => (reviewing ? null : call('LMSCommit', ''));
 
   const questionsOf = (version) => Questions.of(Versions.traceOf(version));
-  const letterOf = (question, choice) => LETTERS[question.choices.indexOf(choice)];
+  // A choice's short id is its letter, as the page shows it.
+  const letterOf = (question, choice) => Questions.letter(question.choices.indexOf(choice));
 
   // Right answers as a whole percentage of every question of every
   // version: one not answered is not right.
@@ -103,7 +102,7 @@
       const questions = questionsOf(version);
       const given = {};
       for (const [id, at] of Questions.answered(version)) {
-        if (questions.some((question) => question.id === id)) given[id] = LETTERS[at];
+        if (questions.some((question) => question.id === id)) given[id] = Questions.letter(at);
       }
       if (Object.keys(given).length) answers[version] = given;
     }
@@ -140,8 +139,9 @@
       if (!versions.includes(version) || !plain(given)) return null;
       for (const [id, letter] of Object.entries(given)) {
         const question = questionsOf(version).find((q) => q.id === id);
-        const at = typeof letter === 'string' && letter.length === 1 ? LETTERS.indexOf(letter) : -1;
-        if (!question || at < 0 || at >= question.choices.length) return null;
+        if (!question) return null;
+        const at = question.choices.findIndex((choice, n) => Questions.letter(n) === letter);
+        if (at < 0) return null;
         answers.push([version, id, at]);
       }
     }
