@@ -387,7 +387,8 @@ describe('in the pseudo-locale every word outside code is a catalogue\'s', { con
       await openPanel(page);
       for (let n = 1; n <= steps.length; n += 1) {
         if (n > 1) await page.keyboard.press('ArrowRight');
-        const left = english(await readable(page));
+        // A choice's letter, (a) or (b), is the page's own lettering, not a word.
+        const left = english((await readable(page)).replace(/\([a-z]\)/g, ' '));
         assert.deepEqual(left, [], `step ${n}: words in no catalogue`);
         const [scrollWidth, clientWidth] = await page.evaluate(() =>
           [document.documentElement.scrollWidth, document.documentElement.clientWidth]);

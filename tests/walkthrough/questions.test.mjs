@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
   address, choiceByWords, axeViolations, drawn, expected, lines, open, pageBuiltFrom, pageUrl, printed,
-  screens, shownSteps, traces, work,
+  screens, shownSteps, sourceLine, traces, work,
 } from './browser.mjs';
 
 
@@ -353,6 +353,20 @@ test('printing gives a worksheet: each question at its step with a box per choic
       boxes.forEach((box, at) => assert.ok(box.startsWith(`(${'abcdefghijklmnopqrstuvwxyz'[at]}) `), `${version} ${id}: ${box}`));
       assert.ok(boxes.some((box) => box.slice(4) === right), `${version} ${id}: no box for ${right}: ${boxes}`);
       from = asked;
+    }
+    // Before the first step, what the questions are answered from on paper
+    // alone: the routine the lesson steps into, every line of its file, and
+    // each line of main the lesson runs, numbered as the sources are.
+    const trace = traces[version];
+    const lesson = shownSteps(trace, 'lesson').map((index) => trace.steps[index]).filter((s) => s.event !== 'exit');
+    const routine = lesson.find((s) => s.function !== lesson[0].function);
+    const opening = flat.slice(0, flat.indexOf(`Step 1 of ${total}`));
+    const said = (file, line) => `${line} ${sourceLine(trace, { file, line }).trim().replace(/\s+/g, ' ')}`;
+    trace.sources[routine.file].split('\n').forEach((code, n) => {
+      if (code.trim()) assert.ok(opening.includes(said(routine.file, n + 1)), `${version}: ${said(routine.file, n + 1)} not printed`);
+    });
+    for (const step of lesson.filter((s) => s.function === lesson[0].function)) {
+      assert.ok(opening.includes(said(step.file, step.line)), `${version}: ${said(step.file, step.line)} not printed`);
     }
     const key = flat.indexOf('Answer key');
     assert.ok(key > flat.lastIndexOf(`Step ${total} of ${total}`), 'the answer key comes last');

@@ -274,6 +274,6 @@ const Facts = (() => {
 
   return {
     key, shown, whose, innermost, owner, valuesOf, stepsOf, pointOf, findPoint,
-    relationText, sentence, functionFiles, copies, pointsTo, listed,
+    relationText, sentence, functionFiles, copies, pointsTo, listed, codeAt,
   };
 })();

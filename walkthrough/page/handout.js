@@ -10,9 +10,29 @@ const Handout = (() => {
   const { element } = Draw;
   const { say } = Messages;
 
+  const numbered = (trace, file, lines) => element('pre', { class: 'listing' },
+    lines.map((line) => `${String(line).padStart(3)}  ${Facts.codeAt(trace, file, line)}`).join('\n'));
+
+  // What a worksheet's questions are answered from, on paper alone: the
+  // routine the lesson steps into, whole, and the lines of its caller that
+  // the lesson runs.
+  function sources(trace, shownSteps) {
+    const steps = shownSteps.map((index) => trace.steps[index]).filter((step) => step.event !== 'exit');
+    const caller = steps.length ? steps[0].function : undefined;
+    const routine = steps.find((step) => step.function !== caller);
+    if (!routine) return [];
+    const whole = (trace.sources[routine.file] || '').split('\n').map((text, n) => n + 1)
+      .filter((line) => Facts.codeAt(trace, routine.file, line).trim() !== '');
+    const ran = [...new Set(steps.filter((step) => step.function === caller).map((step) => step.line))].sort((a, b) => a - b);
+    return [element('p', {}, say('worksheet.routine', { file: routine.file })), numbered(trace, routine.file, whole),
+      element('p', {}, say('worksheet.caller', { function: caller, file: steps[0].file })),
+      numbered(trace, steps[0].file, ran)];
+  }
+
   function build(version, trace, shownSteps, title, withMachine, reference, labels, questions = []) {
     const section = document.getElementById('handout');
     section.replaceChildren(element('h1', {}, say('page.title')), element('p', {}, title));
+    if (questions.length) section.append(element('article', { class: 'worksheet-sources' }, ...sources(trace, shownSteps)));
     const total = shownSteps.length;
     shownSteps.forEach((index, n) => {
       const step = trace.steps[index];
