@@ -236,14 +236,15 @@ test('each plural message takes the form its language\'s rules choose, after any
 
 test('the tracer\'s words for a value that is no number are the language\'s', async () => {
   const trace = traces[versions[0]];
-  // The first lesson step where a variable holds "empty" or "holds N", as the tracer writes them.
-  const lesson = shownSteps(trace, 'lesson');
+  // The first step where a variable holds "empty" or "holds N", as the
+  // tracer writes them: the lesson leaves such a variable out.
+  const lesson = shownSteps(trace, 'every');
   const at = lesson.findIndex((index) => trace.steps[index].frames.some((f) => f.variables.some((v) => /^(empty|holds .+)$/.test(String(v.value)))));
   assert.ok(at >= 0, 'no such value in the trace');
   const step = trace.steps[lesson[at]];
   for (const language of ['en', ...LANGUAGES.map(([tag]) => tag)]) {
     const words = catalogue(language);
-    const { page, close } = await open(`${address(versions[0], 'lesson', at + 1)}&lang=${language}`);
+    const { page, close } = await open(`${address(versions[0], 'every', at + 1)}&lang=${language}`);
     for (const frame of step.frames) {
       for (const v of frame.variables) {
         const held = /^holds (.+)$/.exec(String(v.value));

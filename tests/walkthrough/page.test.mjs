@@ -10,7 +10,7 @@ import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, lessonStep, mainValue, open,
+  address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables, mainValue, open,
   pageBuiltFrom, pageUrl, printed, screens, shownSteps, traces, until,
 } from './browser.mjs';
 
@@ -67,9 +67,15 @@ describe('each version and view draws its steps: line, frames, values, arrows an
       assert.deepEqual(marked, step.event === 'exit' ? [] : [{ file: step.file, line: step.line, mark: '\u25B6 next' }]);
       const waiting = await page.$$eval('.source li.waiting', (items) => items.map((item) => Number(item.dataset.line)));
       assert.deepEqual(waiting, step.frames.slice(0, -1).map((frame) => frame.line));
+      // The lesson boxes what the exchange uses; every traced line, all.
+      const used = view === 'lesson' ? lessonVariables(trace) : null;
       for (const frame of step.frames) {
         for (const variable of frame.variables) {
           const row = `[data-variable="${frame.function}.${variable.name}"]`;
+          if (used && !used.has(`${frame.function}.${variable.name}`)) {
+            assert.equal(await page.locator(row).count(), 0, `${row} boxed in the lesson`);
+            continue;
+          }
           assert.equal(await page.textContent(`${row} .value`),
             variable.value === undefined ? 'not set yet' : String(variable.value), row);
         }
@@ -95,24 +101,39 @@ describe('each version and view draws its steps: line, frames, values, arrows an
   }
 });
 
-test('the lesson makes each call into another function of ours one step, and says what it did', async () => {
-  const trace = traces['by-reference'];
-  const lesson = shownSteps(trace, 'lesson');
-  assert.ok(lesson.length < trace.steps.length);
-  const { page, close } = await open(address('by-reference', 'lesson', 1));
-  const seen = [];
-  for (let n = 1; n <= lesson.length; n += 1) {
-    seen.push([await page.textContent('[data-step]'), await page.textContent('#sentence'),
-      await page.$$eval('[data-frame]', (boxes) => boxes.map((box) => box.dataset.frame))]);
-    await page.keyboard.press('ArrowRight');
-  }
-  await close();
-  assert.equal(seen.at(-1)[0], `Step ${lesson.length} of ${lesson.length}`);
-  for (const [, , frames] of seen) assert.ok(!frames.includes('note_write_failure'), frames.join());
-  const collapsed = seen.filter(([, said]) => /called note_write_failure/.test(said));
-  assert.equal(collapsed.length, 2);
-  for (const [, said] of collapsed) {
-    assert.match(said, /^Line 5\d ran: main called note_write_failure, which took \d+ steps of its own .* and returned; nothing of ours changed/);
+test('the lesson is the exchange: no step of the prologue or the failure bookkeeping, and what it leaves out unsaid', async () => {
+  for (const version of Object.keys(traces)) {
+    const trace = traces[version];
+    const lesson = shownSteps(trace, 'lesson');
+    const used = lessonVariables(trace);
+    const { page, close } = await open(address(version, 'lesson', 1));
+    const seen = [];
+    for (let n = 1; n <= lesson.length; n += 1) {
+      if (n > 1) await page.keyboard.press('ArrowRight');
+      seen.push(await page.evaluate(() => ({ said: document.querySelector('#sentence').textContent,
+        rows: [...document.querySelectorAll('#frames [data-variable]')].map((row) => row.dataset.variable),
+        frames: [...document.querySelectorAll('[data-frame]')].map((box) => box.dataset.frame) })));
+    }
+    await close();
+    // Each step but the end has main at a line that does something the
+    // exchange uses, or is in the routine; none is in a helper.
+    lesson.forEach((index, n) => {
+      const step = trace.steps[index];
+      assert.ok(!seen[n].frames.some((name) => !LESSON.has(name)), `${version} step ${n + 1}: ${seen[n].frames}`);
+      // Only what the exchange uses is boxed and said.
+      assert.ok(seen[n].rows.every((id) => used.has(id)), `${version} step ${n + 1}: ${seen[n].rows}`);
+      for (const name of step.frames.flatMap((f) => f.variables.map((v) => `${f.function}.${v.name}`))) {
+        if (!used.has(name)) assert.ok(!seen[n].said.includes(name.split('.')[1]), `${version} step ${n + 1}: ${seen[n].said}`);
+      }
+      assert.doesNotMatch(seen[n].said, /called note_write_failure|nothing of ours changed/, `${version} step ${n + 1}`);
+    });
+    // The exchange's moments, each a step: x and y set, each line written,
+    // the call, the routine's lines, the return, the end.
+    const sets = lesson.filter((index, n) => n > 0 && trace.steps[index].instructions
+      && trace.steps.slice(lesson[n - 1] + 1, index + 1).some((s) => (s.instructions || [])
+        .some((i) => (i.changes || []).some((c) => c.variable.startsWith('main.') && c.from === null))));
+    assert.ok(sets.length >= 2, `${version}: x and y are not each set at a step`);
+    assert.ok(lesson.length < trace.steps.length / 2, `${version}: ${lesson.length} of ${trace.steps.length} steps`);
   }
 });
 
@@ -144,8 +165,9 @@ test('to a screen reader each variable\'s name heads its own row, and the headin
     const at = lessonStep(version, (s) => inExchange(s));
     const step = traces[version].steps[shownSteps(traces[version], 'lesson')[at - 1]];
     const { page, close } = await open(address(version, 'lesson', at));
+    const used = lessonVariables(traces[version]);
     for (const frame of step.frames) {
-      for (const v of frame.variables) {
+      for (const v of frame.variables.filter((w) => used.has(`${frame.function}.${w.name}`))) {
         const row = page.locator(`[data-variable="${frame.function}.${v.name}"]`);
         assert.equal(await row.getByRole('rowheader', { name: v.name, exact: true }).count(), 1, `${version} ${v.name}`);
         assert.equal(await row.getByRole('columnheader').count(), 0, `${version} ${v.name}`);

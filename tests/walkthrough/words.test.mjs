@@ -8,7 +8,8 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  address, choiceByWords, expected, lines, manifest, open, openPanel, printed, shownSteps, sourceLine, traces,
+  address, choiceByWords, expected, lessonVariables, lines, manifest, open, openPanel, printed, shownSteps, sourceLine,
+  traces,
 } from './browser.mjs';
 
 
@@ -70,7 +71,9 @@ function checkRelation(trace, index, frame, claim) {
 // Every claim a step's sentence makes, each checked against the trace and
 // taken out of it; what is left must be no claim at all, so a sentence
 // cannot say what the checks here do not read.
-function checkSentence(trace, index, before, said) {
+// `used`: the variables the view shows, where it leaves some out (the
+// lesson's), null for all.
+function checkSentence(trace, index, before, said, used = null) {
   const step = trace.steps[index];
   const previous = before === undefined ? undefined : trace.steps[before];
   const callee = step.frames.at(-1)?.function;
@@ -84,19 +87,11 @@ function checkSentence(trace, index, before, said) {
     [/^The program starts in (\w+): its (?:variable already has a place in memory, but its declaration has not run yet, so it holds no value|(\d+) variables already have places in memory, but no declaration has run yet, so none holds a value)/, (m) => {
       assert.equal(previous, undefined);
       assert.equal(m[1], step.function);
-      assert.equal(Number(m[2] ?? 1), step.frames[0].variables.length);
+      assert.equal(Number(m[2] ?? 1), step.frames[0].variables
+        .filter((v) => !used || used.has(`${step.frames[0].function}.${v.name}`)).length);
       assert.ok(step.frames[0].variables.every((v) => v.value === undefined));
     }],
     [/^Line (\d+) ran/, (m) => assert.equal(Number(m[1]), previous.line, `${said}: line ${previous.line} ran`)],
-    [/(\w+) called ([\w, ]+?), which took (\d+) (steps? of its own \(every traced line shows (?:it|them)\)) and returned/, (m) => {
-      const called = trace.steps.slice(before + 1, index)
-        .filter((s) => s.event === 'call' && s.frames.length === previous.frames.length + 1).map((s) => s.function);
-      assert.equal(m[1], previous.function);
-      assert.equal(m[2], called.join(', '));
-      assert.equal(Number(m[3]), index - before - 1);
-      assert.equal(m[4], Number(m[3]) === 1 ? 'step of its own (every traced line shows it)'
-        : 'steps of its own (every traced line shows them)');
-    }],
     [/nothing of ours changed/, () => {
       for (const frame of step.frames) {
         for (const v of frame.variables) {
@@ -155,7 +150,8 @@ function checkSentence(trace, index, before, said) {
       if (m[3]) checkStays(m.slice(4, 7));
     }],
     [/(\w+) returns to (\w+), which goes on at line (\d+)/, (m) => {
-      assert.equal(step.event, 'return');
+      // The return itself, or past it to the next line the lesson shows.
+      assert.ok(step.event === 'return' || (used && step.frames.length < previous.frames.length), said);
       assert.deepEqual([m[1], m[2], Number(m[3])], [previous.frames.at(-1).function, step.function, step.line]);
     }],
     [/^(\w+) has returned, and the program ends with exit status (\d+)/, (m) => {
@@ -220,13 +216,16 @@ describe('every sentence, memory box and arrow says what the trace says, at ever
           const before = n > 1 ? steps[n - 2] : undefined;
           const where = `step ${n}`;
           assert.equal(seen.counter, `Step ${n} of ${steps.length}`);
-          checkSentence(trace, index, before, seen.sentence);
+          const used = view === 'lesson' ? lessonVariables(trace) : null;
+          const boxed = (frame, v) => !used || used.has(`${frame.function}.${v.name}`);
+          checkSentence(trace, index, before, seen.sentence, used);
           assert.equal(seen.announced, `${seen.counter}. ${seen.sentence}`, where);
           assert.deepEqual(seen.captions, step.frames.map((frame, depth) => `${frame.function} \u2014 `
             + `${depth === step.frames.length - 1 ? 'running' : 'waiting at'} line ${frame.line}`), where);
           const old = before === undefined ? undefined : trace.steps[before];
           assert.deepEqual(seen.rows.map((row) => row.id),
-            step.frames.flatMap((frame) => frame.variables.map((v) => `${frame.function}.${v.name}`)), where);
+            step.frames.flatMap((frame) => frame.variables.filter((v) => boxed(frame, v))
+              .map((v) => `${frame.function}.${v.name}`)), where);
           for (const row of seen.rows) {
             const [frame, name] = row.id.split('.');
             const v = variable(step, frame, name);
@@ -255,7 +254,7 @@ function checkLegend(trace, step, next, id, legend) {
     assert.ok(returns, legend);
     assert.equal(returns[1], step.function);
     assert.equal(returns[2], next.function);
-    assert.equal(next.event, 'return', 'the next step is not the return');
+    assert.ok(next.frames.length < step.frames.length, 'the next step is not back in the caller');
     return;
   }
   assert.ok(runs, legend);

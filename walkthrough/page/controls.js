@@ -62,9 +62,11 @@ const Controls = (function controls() {
     const index = shownSteps[State.at];
     const before = State.at > 0 ? shownSteps[State.at - 1] : undefined;
     const asking = Questions.holdsBack(State.version, trace, State.view, State.at);
-    const said = Facts.sentence(trace, index, before, asking);
+    // The lesson shows what the exchange uses, and leaves the rest out.
+    const only = State.view === 'lesson' ? Facts.exchangeUses(trace) : null;
+    const said = Facts.sentence(trace, index, before, asking, only);
     $('#sentence').textContent = said;
-    Draw.step(trace, index, before, asking);
+    Draw.step(trace, index, before, asking, only);
     // A Check is announced by its feedback, not by the step again.
     if (checked) return;
     const counter = say('step.counter', { number: State.at + 1, total });
@@ -117,7 +119,8 @@ const Controls = (function controls() {
     handoutMade = true;
     const title = say('handout.title', { version: labelOf(State.version), view: say(VIEWS[State.view]) });
     Handout.build(State.version, traceOf(State.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
-      [labelOf(State.version), labelOf(REFERENCE)], State.view === 'lesson' ? Questions.of(traceOf(State.version)) : []);
+      [labelOf(State.version), labelOf(REFERENCE)], State.view === 'lesson' ? Questions.of(traceOf(State.version)) : [],
+      State.view === 'lesson' ? Facts.exchangeUses(traceOf(State.version)) : null);
   }
 
   function start() {

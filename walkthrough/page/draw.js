@@ -115,7 +115,7 @@ const Draw = (() => {
     return element('caption', {}, before || null, element('span', { class: 'function' }, frame.function), after || null);
   }
 
-  function frameBox(trace, index, frame, depth, old, onScreen, asking) {
+  function frameBox(trace, index, frame, depth, old, onScreen, asking, only) {
     const step = trace.steps[index];
     const innermost = depth === step.frames.length - 1;
     const table = element('table', {},
@@ -125,19 +125,21 @@ const Draw = (() => {
         element('th', { scope: 'col' }, element('span', { class: 'visually-hidden' }, say('column.names'))))));
     const body = element('tbody');
     for (const variable of frame.variables) {
+      if (only && !only.has(Facts.key(frame, variable))) continue;
       body.append(variableRow(trace, index, frame, variable, old, onScreen, asking));
     }
     table.append(body);
     return element('div', { class: innermost ? 'frame innermost' : 'frame', 'data-frame': frame.function }, table);
   }
 
-  function frames(trace, index, before, onScreen, asking = false) {
+  // `only`: the variables the view shows, where it leaves some out.
+  function frames(trace, index, before, onScreen, asking = false, only = null) {
     const step = trace.steps[index];
     const old = before === undefined ? null : Facts.valuesOf(trace.steps[before]);
     if (step.frames.length === 0) {
       return [element('p', { class: 'gone' }, say('frame.gone', { function: trace.steps[0].function }))];
     }
-    return step.frames.map((frame, depth) => frameBox(trace, index, frame, depth, old, onScreen, asking));
+    return step.frames.map((frame, depth) => frameBox(trace, index, frame, depth, old, onScreen, asking, only));
   }
 
   const svgNamespace = 'http://www.w3.org/2000/svg';
@@ -220,10 +222,10 @@ const Draw = (() => {
     }
   }
 
-  function step(trace, index, before, asking = false) {
+  function step(trace, index, before, asking = false, only = null) {
     const current = trace.steps[index];
     markSources(trace, current);
-    $('#frames').replaceChildren(...frames(trace, index, before, true, asking));
+    $('#frames').replaceChildren(...frames(trace, index, before, true, asking, only));
     $('[data-output]').textContent = current.stdout;
     scrollSources();
     arrows(trace, index);

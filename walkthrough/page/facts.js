@@ -46,13 +46,53 @@ const Facts = (() => {
     return values;
   }
 
-  // The indices of the steps a view shows: every traced step, or the lesson's.
+  // What the exchange uses: the variables of the routine main's lesson
+  // steps into, and main's that its parameters stand for (refer to, point
+  // to or were copied from). Null for a trace that makes no such call.
+  const usedBy = new WeakMap();
+  function exchangeUses(trace) {
+    if (usedBy.has(trace)) return usedBy.get(trace);
+    let found = null;
+    const call = trace.steps.findIndex((step) => step.event === 'call' && step.frames.length === 2
+      && LESSON.has(innermost(step).function));
+    if (call >= 0) {
+      const [caller, callee] = trace.steps[call].frames;
+      const copied = copies(trace, call);
+      found = new Set(callee.variables.map((v) => key(callee, v)));
+      for (const v of callee.variables) {
+        const at = v.refers_to ?? pointsTo(v);
+        const theirs = at === undefined ? undefined : caller.variables.find((c) => c.address === at);
+        if (theirs) found.add(key(caller, theirs));
+        const copy = copied.get(key(callee, v));
+        if (copy) found.add(`${copy.frame}.${copy.name}`);
+      }
+    }
+    usedBy.set(trace, found);
+    return found;
+  }
+
+  // The indices of the steps a view shows: every traced step, or the
+  // lesson's: the steps of main and the routine whose next line does
+  // something the exchange uses (sets or changes one of its variables,
+  // writes output, enters the routine), every step in the routine, and the
+  // end. The rest, the prologue and the failure bookkeeping, are every
+  // traced line's.
   function stepsOf(trace, view) {
     const all = trace.steps.map((step, index) => index);
     if (view === 'every') return all;
-    return all.filter((index) => {
+    const followed = all.filter((index) => {
       const step = trace.steps[index];
       return step.event === 'exit' || LESSON.has(innermost(step).function);
+    });
+    const uses = exchangeUses(trace);
+    if (!uses) return followed;
+    const deep = (index) => trace.steps[index].frames.length > 1;
+    const changed = (from, to) => trace.steps.slice(from + 1, to + 1)
+      .some((step) => (step.instructions || []).some((i) => (i.changes || []).some((c) => uses.has(c.variable))));
+    return followed.filter((index, k) => {
+      const next = followed[k + 1];
+      return trace.steps[index].event === 'exit' || deep(index) || (next !== undefined
+        && (deep(next) || trace.steps[next].stdout !== trace.steps[index].stdout || changed(index, next)));
     });
   }
 
@@ -146,18 +186,9 @@ const Facts = (() => {
   const quoteLines = (text) => text.split('\n').filter((line) => line !== '').map((line) => say('quoted', { text: line }));
   const listed = (names) => Messages.list(names);
 
-  // The calls made between two steps by a caller with `depth` frames.
-  function callsBetween(trace, from, to, depth) {
-    const names = [];
-    for (let index = from + 1; index < to; index += 1) {
-      const step = trace.steps[index];
-      if (step.event === 'call' && step.frames.length === depth + 1) names.push(step.function);
-    }
-    return names;
-  }
-
-  // What changed in the variables between two steps, as clauses.
-  function changes(trace, before, index, asking) {
+  // What changed in the variables between two steps, as clauses; of those
+  // in `only` where it is given.
+  function changes(trace, before, index, asking, only) {
     const step = trace.steps[index];
     const old = valuesOf(trace.steps[before]);
     const inner = innermost(step);
@@ -167,6 +198,7 @@ const Facts = (() => {
       for (const variable of frame.variables) {
         if (variable.refers_to !== undefined) continue;
         const id = key(frame, variable);
+        if (only && !only.has(id)) continue;
         const was = old.get(id);
         if (variable.value === undefined || variable.value === was || !old.has(id)) continue;
         const change = { name: variable.name, owner: whose(frame.function, variable.name), from: was, to: variable.value };
@@ -197,21 +229,21 @@ const Facts = (() => {
   }
 
   // One sentence for what happened between the step shown before and this
-  // one: what ran, then what it changed.
-  function sentence(trace, index, before, asking = false) {
+  // one: what ran, then what it changed. `only`: the variables the view
+  // shows (the lesson's), whose changes alone are said; the calls it left
+  // out are not named, since what they did to those is said.
+  function sentence(trace, index, before, asking = false, only = null) {
     const step = trace.steps[index];
     const previous = before === undefined ? undefined : trace.steps[before];
     let lead;
-    // Whether the lead ends in a clause of its own, so what follows is
-    // set off as one more.
-    let ledOn = false;
     const details = [];
     const skipped = previous !== undefined && index - before > 1;
     if (step.event === 'exit') {
       lead = say('lead.exit', { function: trace.steps[0].function, status: trace.exit_status });
     } else if (previous === undefined) {
       lead = say('lead.start', { function: step.function });
-      details.push(say('start.unset', { count: step.frames[0].variables.length }));
+      details.push(say('start.unset', { count: step.frames[0].variables
+        .filter((v) => !only || only.has(key(step.frames[0], v))).length }));
     } else if (step.event === 'call' && !skipped) {
       const frame = innermost(step);
       const caller = step.frames[step.frames.length - 2];
@@ -238,29 +270,28 @@ const Facts = (() => {
       } else if (relations.length) {
         details.push(say('call.values-copied', { relations }));
       }
+    } else if (skipped && step.frames.length < previous.frames.length) {
+      // Out of the routine, past lines the view leaves out.
+      lead = say('lead.return', { callee: previous.function, caller: step.function, line: step.line });
     } else if (skipped) {
-      const called = callsBetween(trace, before, index, previous.frames.length);
+      // Past lines the lesson leaves out: they do nothing it shows.
       lead = say('lead.line-ran', { line: previous.line });
-      if (called.length) {
-        lead = say('lead.line-ran-called', { line: previous.line, caller: previous.function, callees: called,
-          count: index - before - 1 });
-        ledOn = true;
-      }
     } else if (step.event === 'return') {
       lead = say('lead.return', { callee: previous.function, caller: step.function, line: step.line });
     } else {
       lead = say('lead.line-ran', { line: previous.line });
     }
     if (previous !== undefined && step.event !== 'exit' && !(step.event === 'call' && !skipped)) {
-      const changed = changes(trace, before, index, asking);
+      const changed = changes(trace, before, index, asking, only);
       if (changed.length) details.push(...changed);
-      else if (skipped) details.push(say('detail.nothing-changed'));
+      // The lesson's steps each do something it shows: no need to say the rest did nothing.
+      else if (skipped && !only) details.push(say('detail.nothing-changed'));
     }
     if (previous !== undefined && step.stdout !== previous.stdout) {
       details.push(say('detail.wrote', { lines: quoteLines(step.stdout.slice(previous.stdout.length)) }));
     }
     if (!details.length) return say('sentence.lead', { lead });
-    return say(ledOn ? 'sentence.more-details' : 'sentence.details', { lead, details: Messages.clauses(details) });
+    return say('sentence.details', { lead, details: Messages.clauses(details) });
   }
 
   // The file each function was seen running in, for marking a caller's line.
@@ -274,6 +305,6 @@ const Facts = (() => {
 
   return {
     key, shown, whose, innermost, owner, valuesOf, stepsOf, pointOf, findPoint,
-    relationText, sentence, functionFiles, copies, pointsTo, listed, codeAt,
+    relationText, sentence, functionFiles, copies, pointsTo, listed, codeAt, exchangeUses,
   };
 })();

@@ -29,7 +29,8 @@ const Handout = (() => {
       numbered(trace, steps[0].file, ran)];
   }
 
-  function build(version, trace, shownSteps, title, withMachine, reference, labels, questions = []) {
+  // `only`: the variables the view shows (the lesson's), or null for all.
+  function build(version, trace, shownSteps, title, withMachine, reference, labels, questions = [], only = null) {
     const section = document.getElementById('handout');
     section.replaceChildren(element('h1', {}, say('page.title')), element('p', {}, title));
     if (questions.length) section.append(element('article', { class: 'worksheet-sources' }, ...sources(trace, shownSteps)));
@@ -40,14 +41,14 @@ const Handout = (() => {
       // A worksheet asks before it shows: the answers are in the key, and
       // none is given on paper.
       const asking = questions.length > 0 && Questions.holdsBack(version, trace, 'lesson', n, new Map());
-      const said = Facts.sentence(trace, index, before, asking);
+      const said = Facts.sentence(trace, index, before, asking, only);
       const page = element('article', { class: 'handout-step' },
         element('h2', {}, say('step.counter', { number: n + 1, total })),
         element('p', {}, step.event === 'exit' ? said
           : say('handout.next', { sentence: said, file: step.file, line: step.line, function: step.function })));
       const code = trace.sources[step.file] ? trace.sources[step.file].split('\n')[step.line - 1] : undefined;
       if (step.event !== 'exit' && code !== undefined) page.append(element('pre', { class: 'line' }, `${step.line}: ${code}`));
-      page.append(...Draw.frames(trace, index, before, false, asking));
+      page.append(...Draw.frames(trace, index, before, false, asking, only));
       if (withMachine) page.append(Machine.words(trace, index, before, reference, labels));
       page.append(element('p', {}, say('handout.output')),
         element('pre', { class: 'output' }, step.stdout || say('handout.no-output')));
