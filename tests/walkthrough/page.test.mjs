@@ -137,6 +137,52 @@ test('the lesson is the exchange: no step of the prologue or the failure bookkee
   }
 });
 
+test('the listing follows the lesson: what it never visits is folded behind one control, the routine\'s signature is whole, the marked line in view', async () => {
+  for (const [width, version] of [[320, 'by-reference'], [1280, 'by-reference'], [320, 'by-pointer'], [1280, 'by-value']]) {
+    const trace = traces[version];
+    const lesson = shownSteps(trace, 'lesson');
+    const visited = new Set(lesson.flatMap((index) => {
+      const step = trace.steps[index];
+      return [`${step.file}:${step.line}`];
+    }));
+    const routine = trace.steps.find((s) => s.function === 'exchange_values');
+    const signature = trace.sources[routine.file].split('\n').findIndex((code) => code.includes('exchange_values(')) + 1;
+    const { page, problems, close } = await open(address(version, 'lesson', 1), { width });
+    const lines = () => page.$$eval('.source li', (items) => items.map((item) => ({
+      at: `${item.closest('ol').getAttribute('aria-label')}:${item.dataset.line}`, shown: item.checkVisibility(),
+      cut: item.scrollWidth > item.clientWidth + 1 })));
+    let seen = await lines();
+    // Every line the lesson visits is shown; a helper's body is not.
+    for (const line of seen) if (visited.has(line.at)) assert.ok(line.shown, `${version} ${width}: ${line.at} folded`);
+    const helper = trace.steps.find((s) => s.frames.length > 1 && s.function !== 'exchange_values');
+    if (helper) assert.ok(!seen.find((line) => line.at === `${helper.file}:${helper.line}`).shown, `${version}: the helper shown`);
+    // The signature, whole: shown and not cut at this width.
+    const whole = seen.find((line) => line.at === `${routine.file}:${signature}`);
+    assert.ok(whole.shown && !whole.cut, `${version} ${width}: the signature ${JSON.stringify(whole)}`);
+    assert.deepEqual(await page.$$eval('.source', (lists) => lists.filter((list) => list.scrollWidth > list.clientWidth + 1).length), 0);
+    // One control shows the folded lines, and folds them again.
+    await page.click('[data-unfold]');
+    assert.equal(await page.getAttribute('[data-unfold]', 'aria-pressed'), 'true');
+    assert.ok((await lines()).every((line) => line.shown), 'not every line shown');
+    await page.click('[data-unfold]');
+    // At every step the marked line is in view within its listing.
+    for (let n = 1; n <= lesson.length; n += 1) {
+      if (n > 1) await page.keyboard.press('ArrowRight');
+      const inView = await page.$$eval('.source li.current, .source li.waiting', (items) => items.map((item) => {
+        const list = item.parentElement;
+        return item.offsetTop >= list.scrollTop && item.offsetTop + item.offsetHeight <= list.scrollTop + list.clientHeight + 1;
+      }));
+      assert.ok(inView.every(Boolean), `${version} ${width} step ${n}: a marked line out of view`);
+    }
+    // Every traced line shows whole files, with no control.
+    await page.click('[data-view="every"]');
+    assert.ok((await lines()).every((line) => line.shown));
+    assert.equal(await page.locator('[data-unfold]').isVisible(), false);
+    assert.deepEqual(problems, []);
+    await close();
+  }
+});
+
 test('the mistake\'s sentences: copies at their own addresses, and main\'s x never changes', async () => {
   const call = lessonStep('by-value', inExchange);
   const changed = lessonStep('by-value', (s) => inExchange(s) && s.line === 10);

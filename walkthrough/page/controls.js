@@ -23,6 +23,7 @@ const Controls = (function controls() {
   let languageKept = Messages.fromAddress;
   let shownSteps = [];
   let drawnVersion = null;
+  let foldedFor = null;
   let handoutMade = false;
 
   function fromAddress() {
@@ -54,9 +55,12 @@ const Controls = (function controls() {
   // and the machine panel alike. `checked`: only what a Check changes.
   function draw(checked = false) {
     const trace = traceOf(State.version);
-    if (drawnVersion !== State.version) {
+    if (drawnVersion !== State.version || foldedFor !== State.view) {
       Draw.sources(trace);
       drawnVersion = State.version;
+      foldedFor = State.view;
+      Draw.foldSources(trace, shownSteps, State.view === 'lesson');
+      $('[data-unfold]').hidden = State.view !== 'lesson' || !$('#sources [data-outside]');
     }
     const total = shownSteps.length;
     const index = shownSteps[State.at];
@@ -155,6 +159,14 @@ const Controls = (function controls() {
   document.addEventListener('DOMContentLoaded', () => setTimeout(Versions.allReady, 0));
 
   $('#questions').addEventListener('predicted', () => draw(true));
+  // One control shows the lines the lesson folds, and folds them again.
+  $('[data-unfold]').addEventListener('click', (event) => {
+    State.unfolded = !State.unfolded;
+    event.currentTarget.setAttribute('aria-pressed', String(State.unfolded));
+    $('#sources').classList.toggle('unfolded', State.unfolded);
+    // Drawn again, for the listing to scroll to its marked line.
+    if (shownSteps.length) draw(true);
+  });
   $('[data-prev]').addEventListener('click', () => go(State.at - 1));
   $('[data-next]').addEventListener('click', () => go(State.at + 1));
   for (const button of document.querySelectorAll('[data-version]')) {

@@ -42,11 +42,42 @@ const Draw = (() => {
       const list = element('ol', { class: 'source', 'aria-label': file, tabindex: '0' });
       text.replace(/\n$/, '').split('\n').forEach((code, i) => {
         const number = i + 1;
-        const item = element('li', { 'data-line': String(number) }, element('code', {}, code));
+        // Numbered by value, so a folded line takes no number from the rest.
+        const item = element('li', { 'data-line': String(number), value: String(number) }, element('code', {}, code));
         lineElements.set(`${file}:${number}`, item);
         list.append(item);
       });
       area.append(element('figure', { class: 'file' }, element('figcaption', {}, file), list));
+    }
+  }
+
+  // The lines a view leaves folded: in the lesson, those outside the
+  // stretch of each file it visits, widened to the blank lines around it so
+  // the routine's signature and main's opening are in; in every traced
+  // line, none.
+  function foldSources(trace, shownSteps, lesson) {
+    const visited = new Map(); // file -> [first, last]
+    const files = Facts.functionFiles(trace);
+    for (const index of shownSteps) {
+      const step = trace.steps[index];
+      const seen = step.frames.map((frame, i) => [i === step.frames.length - 1 ? step.file : files.get(frame.function),
+        frame.line]);
+      if (step.event === 'exit') seen.push([step.file, step.line]);
+      for (const [file, line] of seen) {
+        const [first, last] = visited.get(file) || [line, line];
+        visited.set(file, [Math.min(first, line), Math.max(last, line)]);
+      }
+    }
+    for (const [key, item] of lineElements) {
+      const file = key.slice(0, key.lastIndexOf(':'));
+      item.removeAttribute('data-outside');
+      if (!lesson) continue;
+      const lines = (trace.sources[file] || '').split('\n');
+      let [first, last] = visited.get(file) || [Infinity, -Infinity];
+      while (first > 1 && first !== Infinity && lines[first - 2].trim() !== '') first -= 1;
+      while (last < lines.length && last !== -Infinity && lines[last].trim() !== '') last += 1;
+      const line = Number(item.dataset.line);
+      if (line < first || line > last) item.setAttribute('data-outside', '');
     }
   }
 
@@ -231,5 +262,5 @@ const Draw = (() => {
     arrows(trace, index);
   }
 
-  return { element, sources, step, frames, arrows };
+  return { element, sources, foldSources, step, frames, arrows };
 })();

@@ -10,6 +10,7 @@ const State = {
   view: 'lesson', // 'lesson' or 'every'
   at: 0, // the step of the view, from 0
   language: 'en',
+  unfolded: false, // whether the lesson's listing shows the lines it skips
   // version -> Map(question id -> { choice, checked }), a choice kept as
   // its place in its question's list, the same in every language.
   answers: new Map(),
