@@ -111,6 +111,8 @@ test('the lesson is the exchange: no step of the prologue or the failure bookkee
     for (let n = 1; n <= lesson.length; n += 1) {
       if (n > 1) await page.keyboard.press('ArrowRight');
       seen.push(await page.evaluate(() => ({ said: document.querySelector('#sentence').textContent,
+        counter: document.querySelector('[data-step]').textContent,
+        next: document.querySelector('.source li.current')?.dataset.line,
         rows: [...document.querySelectorAll('#frames [data-variable]')].map((row) => row.dataset.variable),
         frames: [...document.querySelectorAll('[data-frame]')].map((box) => box.dataset.frame) })));
     }
@@ -119,6 +121,9 @@ test('the lesson is the exchange: no step of the prologue or the failure bookkee
     // exchange uses, or is in the routine; none is in a helper.
     lesson.forEach((index, n) => {
       const step = trace.steps[index];
+      // The page's lesson is these steps, each at its line.
+      assert.equal(seen[n].counter, `Step ${n + 1} of ${lesson.length}`, version);
+      if (step.event !== 'exit') assert.equal(Number(seen[n].next), step.line, `${version} step ${n + 1}`);
       assert.ok(!seen[n].frames.some((name) => !LESSON.has(name)), `${version} step ${n + 1}: ${seen[n].frames}`);
       // Only what the exchange uses is boxed and said.
       assert.ok(seen[n].rows.every((id) => used.has(id)), `${version} step ${n + 1}: ${seen[n].rows}`);
@@ -127,6 +132,20 @@ test('the lesson is the exchange: no step of the prologue or the failure bookkee
       }
       assert.doesNotMatch(seen[n].said, /called note_write_failure|nothing of ours changed/, `${version} step ${n + 1}`);
     });
+    // Each step in main is at a line that does something the exchange uses:
+    // up to the next step of main or the routine, a variable of its set or
+    // changed, output written, or the routine entered.
+    const followed = trace.steps.map((s, index) => index)
+      .filter((index) => trace.steps[index].event === 'exit' || LESSON.has(trace.steps[index].frames.at(-1).function));
+    for (const index of lesson) {
+      const step = trace.steps[index];
+      if (step.event === 'exit' || step.frames.length > 1) continue;
+      const next = followed[followed.indexOf(index) + 1];
+      const between = trace.steps.slice(index + 1, next + 1);
+      const does = trace.steps[next].frames.length > 1 || trace.steps[next].stdout !== step.stdout
+        || between.some((s) => (s.instructions || []).some((i) => (i.changes || []).some((c) => used.has(c.variable))));
+      assert.ok(does, `${version}: the lesson stops at line ${step.line}, which does nothing the exchange uses`);
+    }
     // The exchange's moments, each a step: x and y set, each line written,
     // the call, the routine's lines, the return, the end.
     const sets = lesson.filter((index, n) => n > 0 && trace.steps[index].instructions
