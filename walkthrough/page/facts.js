@@ -46,9 +46,39 @@ const Facts = (() => {
     return values;
   }
 
+  // How each parameter of a call stands to a variable of its caller: it
+  // refers to it, holds its address, or was copied from it.
+  function partners(trace, call) {
+    const step = trace.steps[call];
+    const callee = innermost(step);
+    const caller = step.frames[step.frames.length - 2];
+    const copied = copies(trace, call);
+    const at = (address) => caller.variables.find((v) => v.address !== undefined && v.address === address);
+    const found = [];
+    for (const parameter of callee.variables) {
+      let theirs;
+      let how;
+      const pointed = String(parameter.points_to ?? parameter.value ?? '').match(/0x[0-9a-f]+/i);
+      if (parameter.refers_to !== undefined) {
+        theirs = at(parameter.refers_to);
+        how = 'refers';
+      } else if (pointed && at(pointed[0])) {
+        theirs = at(pointed[0]);
+        how = 'points';
+      } else if (copied.has(key(callee, parameter))) {
+        theirs = caller.variables.find((v) => v.name === copied.get(key(callee, parameter)).name);
+        how = 'copy';
+      }
+      if (theirs && !found.some((p) => p.theirs.name === theirs.name)) {
+        found.push({ parameter, theirs, how, callee: callee.function, caller: caller.function });
+      }
+    }
+    return found;
+  }
+
   // What the exchange uses: the variables of the routine main's lesson
-  // steps into, and main's that its parameters stand for (refer to, point
-  // to or were copied from). Null for a trace that makes no such call.
+  // steps into, and main's that its parameters stand for. Null for a trace
+  // that makes no such call.
   const usedBy = new WeakMap();
   function exchangeUses(trace) {
     if (usedBy.has(trace)) return usedBy.get(trace);
@@ -56,16 +86,8 @@ const Facts = (() => {
     const call = trace.steps.findIndex((step) => step.event === 'call' && step.frames.length === 2
       && LESSON.has(innermost(step).function));
     if (call >= 0) {
-      const [caller, callee] = trace.steps[call].frames;
-      const copied = copies(trace, call);
-      found = new Set(callee.variables.map((v) => key(callee, v)));
-      for (const v of callee.variables) {
-        const at = v.refers_to ?? pointsTo(v);
-        const theirs = at === undefined ? undefined : caller.variables.find((c) => c.address === at);
-        if (theirs) found.add(key(caller, theirs));
-        const copy = copied.get(key(callee, v));
-        if (copy) found.add(`${copy.frame}.${copy.name}`);
-      }
+      found = new Set(innermost(trace.steps[call]).variables.map((v) => key(innermost(trace.steps[call]), v)));
+      for (const p of partners(trace, call)) found.add(`${p.caller}.${p.theirs.name}`);
     }
     usedBy.set(trace, found);
     return found;
@@ -305,6 +327,6 @@ const Facts = (() => {
 
   return {
     key, shown, whose, innermost, owner, valuesOf, stepsOf, pointOf, findPoint,
-    relationText, sentence, functionFiles, copies, pointsTo, listed, codeAt, exchangeUses,
+    relationText, sentence, functionFiles, copies, pointsTo, listed, codeAt, exchangeUses, partners,
   };
 })();

@@ -33,36 +33,6 @@ const Questions = (() => {
     return found;
   }
 
-  // How each parameter of a call stands to a variable of its caller: it
-  // refers to it, holds its address, or was copied from it.
-  function partners(trace, call) {
-    const step = trace.steps[call];
-    const callee = Facts.innermost(step);
-    const caller = step.frames[step.frames.length - 2];
-    const copied = Facts.copies(trace, call);
-    const at = (address) => caller.variables.find((v) => v.address !== undefined && v.address === address);
-    const found = [];
-    for (const parameter of callee.variables) {
-      let theirs;
-      let how;
-      const pointed = String(parameter.points_to ?? parameter.value ?? '').match(/0x[0-9a-f]+/i);
-      if (parameter.refers_to !== undefined) {
-        theirs = at(parameter.refers_to);
-        how = 'refers';
-      } else if (pointed && at(pointed[0])) {
-        theirs = at(pointed[0]);
-        how = 'points';
-      } else if (copied.has(Facts.key(callee, parameter))) {
-        theirs = caller.variables.find((v) => v.name === copied.get(Facts.key(callee, parameter)).name);
-        how = 'copy';
-      }
-      if (theirs && !found.some((p) => p.theirs.name === theirs.name)) {
-        found.push({ parameter, theirs, how, callee: callee.function, caller: caller.function });
-      }
-    }
-    return found;
-  }
-
   const whose = (p) => Facts.whose(p.caller, p.theirs.name);
   const own = (p) => `${p.callee}.${p.parameter.name}`;
   const theirsKey = (p) => `${p.caller}.${p.theirs.name}`;
@@ -115,7 +85,7 @@ const Questions = (() => {
     const call = shown[callAt];
     const before = steps[shown[callAt - 1]];
     const back = steps[shown[backAt]];
-    const pairs = partners(trace, call);
+    const pairs = Facts.partners(trace, call);
     const wasOf = (p) => Facts.shown(valueIn(before, p.caller, p.theirs.name));
     const during = changesBetween(trace, shown[callAt - 1], shown[backAt]);
     const source = (step) => (trace.sources[step.file] || '').split('\n')[step.line - 1];
