@@ -106,7 +106,11 @@ describe('a teacher\'s versions from outside the tree', () => {
   test('the switch follows the list, each label as its characters', async () => {
     const { page, problems, close } = await open(built.url);
     const buttons = await page.$$eval('[data-version]', (nodes) => nodes.map((n) => [n.dataset.version, n.textContent]));
-    assert.deepEqual(buttons.map(([name]) => name), [...versions, 'no-temporary', 'through-swap']);
+    // The built-in versions, those of the tree's own folders, then these two:
+    // the folders this build was configured with are not that build's.
+    const builtIn = manifest.versions.filter((version) => version.folder
+      .startsWith(join(process.env.SOURCE_DIR, 'walkthrough', 'versions'))).map((version) => version.name);
+    assert.deepEqual(buttons.map(([name]) => name), [...builtIn, 'no-temporary', 'through-swap']);
     assert.deepEqual(buttons.slice(-2).map(([, label]) => label), [MARKUP_LABEL, 'Through std::swap']);
     assert.equal(await page.textContent('[data-summary="no-temporary"]'), MARKUP_SUMMARY);
     assert.equal(await page.$$eval('img, b, header script', (nodes) => nodes.length), 0);
