@@ -22,7 +22,9 @@ const Versions = (() => {
 
   // Bytes stored gzipped as base64, unpacked.
   async function unpack(id) {
-    const packed = Uint8Array.from(atob(document.getElementById(id).textContent.trim()), (c) => c.charCodeAt(0));
+    const text = atob(document.getElementById(id).textContent.trim());
+    const packed = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i += 1) packed[i] = text.charCodeAt(i);
     return new Uint8Array(await new Response(new Blob([packed]).stream()
       .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
   }
@@ -47,7 +49,10 @@ const Versions = (() => {
     });
     return unpacking[name];
   }
-  const allReady = () => Promise.all(names.map(ready));
+  // The rest once the first step is drawn: unpacked sooner, they would
+  // hold up its first paint.
+  const drawn = new Promise((done) => document.addEventListener('placed', () => setTimeout(done, 0), { once: true }));
+  const allReady = () => drawn.then(() => Promise.all(names.map(ready)));
 
   // build_page.py's differences: a copy of the program's bytes is
   // varint(length << 1 | 1) then varint(offset), bytes of its own
