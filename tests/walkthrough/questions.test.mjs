@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
   address, choiceByWords, axeViolations, drawn, expected, lines, open, pageBuiltFrom, pageUrl, printed,
-  screens, shownSteps, sourceLine, traces, work,
+  inExchange, screens, shownSteps, sourceLine, traces, work,
 } from './browser.mjs';
 
 
@@ -176,6 +176,97 @@ describe('the feedback explains with the trace\'s facts, in words and announced'
       }
       assert.ok(await feedback.isVisible());
       assert.deepEqual(requests.filter((url) => url.split('#')[0] !== pageUrl.split('#')[0]), []);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
+
+// Each mistaken model run on the trace: what main's variables hold after
+// the call, and which of them a line changes, had the learner that model.
+// A wrong choice that one model gives must be named as it; one no model
+// gives, named as nothing.
+function mistakenModels(trace) {
+  const lesson = shownSteps(trace, 'lesson').map((index) => trace.steps[index]);
+  const call = lesson.findIndex((step, n) => n > 0 && inExchange(step) && step.event === 'call');
+  const back = lesson.findIndex((step, n) => n > call && !inExchange(step));
+  const [main, routine] = lesson[call].frames;
+  const before = Object.fromEntries(main.variables.map((v) => [v.name, v.value]));
+  const after = Object.fromEntries(lesson[back].frames[0].variables.map((v) => [v.name, v.value]));
+  const last = lesson[back - 1].frames[1];
+  // Each parameter, how it stands for one of main's, and its value at the end.
+  const partners = routine.variables.flatMap((v) => {
+    const pointer = v.refers_to === undefined && /\*\s*$/.test(v.type);
+    const kind = v.refers_to !== undefined ? 'refers' : (pointer ? 'points' : 'copy');
+    const theirs = main.variables.find((m) => (kind === 'copy' ? m.value === v.value
+      : m.address === (v.refers_to ?? v.value)));
+    return theirs ? [{ name: v.name, kind, theirs: theirs.name, end: last.variables.find((w) => w.name === v.name).value }] : [];
+  });
+  const afterUnder = (id) => {
+    const held = { ...after };
+    for (const p of partners) {
+      if ((id === 'reference-is-copy' && p.kind === 'refers') || (id === 'pointer-is-pointee' && p.kind === 'points')) {
+        held[p.theirs] = before[p.theirs];
+      }
+      if (id === 'copy-back' && p.kind === 'copy') held[p.theirs] = p.end;
+    }
+    return held;
+  };
+  // The first line printed, read as main's values before the call.
+  const printedNames = lines(lesson[call - 1].stdout)[0].split(' ')
+    .map((word) => main.variables.find((v) => String(v.value) === word).name);
+  const onCall = ['reference-is-copy', 'pointer-is-pointee', 'copy-back'];
+  const models = {
+    output: onCall.map((id) => [id, printedNames.map((name) => afterUnder(id)[name]).join(' ')]),
+    return: onCall.map((id) => [id, String(afterUnder(id).x)]),
+  };
+  const { line } = expected(trace);
+  if (line) {
+    const step = lesson[line.step - 1];
+    const changes = trace.steps.slice(trace.steps.indexOf(step) + 1, trace.steps.indexOf(lesson[line.step]) + 1)
+      .flatMap((s) => (s.instructions || []).flatMap((i) => i.changes || []));
+    const held = Object.fromEntries(step.frames[0].variables.map((v) => [v.name, v.value]));
+    const changedUnder = (id) => partners.filter((p) => {
+      const mine = changes.some((c) => c.variable === `exchange_values.${p.name}`);
+      const theirs = changes.some((c) => c.variable === `main.${p.theirs}`);
+      if (id === 'copy-is-alias') return theirs || (mine && p.kind === 'copy');
+      if (id === 'assignment-reversed') return !theirs && !mine && changes.some((c) => c.to === held[p.theirs]);
+      return theirs && !(id === 'reference-is-copy' && p.kind === 'refers') && !(id === 'pointer-is-pointee' && p.kind === 'points');
+    }).map((p) => `main's ${p.theirs}`);
+    const named = (names) => (names.length ? names.join(' and ') : 'none of them');
+    models.line = ['reference-is-copy', 'pointer-is-pointee', 'copy-is-alias', 'assignment-reversed']
+      .map((id) => [id, named(changedUnder(id))]);
+  }
+  return models;
+}
+
+describe('each wrong choice is named as the mistaken model it fits', { concurrency: 2 }, () => {
+  for (const version of versions) {
+    test(version, async () => {
+      const { page, problems, close } = await open(pageUrl);
+      for (const [id, { step, right }] of Object.entries(expected(traces[version]))) {
+        const models = mistakenModels(traces[version])[id];
+        await page.goto(address(version, 'lesson', step));
+        await page.reload();
+        const [shown] = (await visibleQuestions(page)).filter((question) => question.id === id);
+        for (const choice of shown.choices.filter((c) => c !== right)) {
+          await page.goto(address(version, 'lesson', step));
+          await page.reload();
+          const result = await answer(page, id, choice);
+          const fits = models.filter(([, gives]) => gives === choice && gives !== right).map(([model]) => model);
+          const named = await page.locator(`[data-question="${id}"] [data-feedback]`).getAttribute('data-misconception');
+          assert.equal(result.correct, 'false');
+          if (fits.length) {
+            assert.ok(fits.includes(named), `${version} ${id} ${choice}: named ${named}, fits ${fits}`);
+            assert.ok(result.said.includes('This answer fits a common mistaken idea'), result.said);
+          } else assert.equal(named, null, `${version} ${id} ${choice}: named ${named}, fits none`);
+        }
+        // A right answer names none.
+        await page.goto(address(version, 'lesson', step));
+        await page.reload();
+        await answer(page, id, right);
+        assert.equal(await page.locator(`[data-question="${id}"] [data-feedback]`).getAttribute('data-misconception'), null);
+      }
       assert.deepEqual(problems, []);
       await close();
     });

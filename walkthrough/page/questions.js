@@ -99,6 +99,17 @@ const Questions = (() => {
       const right = all[printed.length];
       const count = printed.length + 1;
       const reasons = pairs.map((p) => story(p, during, wasOf(p)));
+      // The line unchanged where the call wrote the caller's variables;
+      // another where it changed only copies.
+      const wrote = pairs.find((p) => during.some((c) => c.variable === theirsKey(p)));
+      const copied = pairs.find((p) => p.how === 'copy');
+      const mistakes = new Map();
+      for (const choice of unique([last, last.split(' ').reverse().join(' ')])) {
+        if (choice === right) continue;
+        const found = right !== last ? wrote && choice === last && Misconceptions.keptThough(wrote)
+          : copied && Misconceptions.changedThough(copied, true);
+        if (found) mistakes.set(choice, found);
+      }
       questions.push({
         id: 'output',
         at: callAt - 1,
@@ -109,6 +120,7 @@ const Questions = (() => {
         right,
         answer: say('question.output.answer', { count, printed: quoted(right) }),
         reason: reasons.length ? why(reasons) : '',
+        mistakes,
       });
     }
 
@@ -125,6 +137,18 @@ const Questions = (() => {
       const right = theirs.length ? listed(theirs) : none;
       const involved = pairs.filter((p) => changed.some((c) => c.variable === own(p) || c.variable === theirsKey(p)));
       const reason = involved.map((p) => story(p, changed, Facts.shown(valueIn(step, p.caller, p.theirs.name))));
+      // A caller's variable taken as changed: one whose copy changed, or
+      // one the line reads; none taken as changed where one was written.
+      const mistakes = new Map();
+      const stored = changed.map((c) => String(c.to));
+      for (const p of pairs) {
+        if (theirs.includes(whose(p))) continue;
+        const found = changed.some((c) => c.variable === own(p)) ? Misconceptions.changedThough(p, false)
+          : stored.includes(Facts.shown(valueIn(step, p.caller, p.theirs.name))) && Misconceptions.readThough(p);
+        if (found) mistakes.set(whose(p), found);
+      }
+      const written = pairs.find((p) => theirs.includes(whose(p)));
+      if (written && Misconceptions.keptThough(written)) mistakes.set(none, Misconceptions.keptThough(written));
       questions.push({
         id: 'line',
         at: n,
@@ -136,6 +160,7 @@ const Questions = (() => {
         answer: theirs.length ? say('question.line.answer', { variables: right })
           : say('question.line.answer-none', { caller: callerName }),
         reason: reason.length ? why(reason) : '',
+        mistakes,
       });
       break;
     }
@@ -146,6 +171,11 @@ const Questions = (() => {
     if (p && backAt - 1 > lastAsked && back.frames.length) {
       const step = steps[shown[backAt - 1]];
       const right = Facts.shown(valueIn(back, p.caller, p.theirs.name));
+      const was = wasOf(p);
+      const mistakes = new Map();
+      const found = right !== was ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true);
+      // Kept: the value before the call; changed back: any other.
+      const fits = (choice) => choice !== right && (right !== was ? choice === was : true);
       const after = p.how === 'copy'
         ? say('question.return.copy', { parameter: Facts.whose(p.callee, p.parameter.name) })
         : say('question.return.same');
@@ -163,7 +193,10 @@ const Questions = (() => {
         right,
         answer: say('question.return.answer', { owner: whose(p), value: right }),
         reason: say('question.return.why', { story: story(p, during, wasOf(p)), after }),
+        mistakes,
       });
+      const asking = questions[questions.length - 1];
+      if (found) for (const choice of asking.choices.filter(fits)) mistakes.set(choice, found);
     }
     // A question with one choice asks nothing.
     return questions.filter((question) => question.choices.length > 1);
@@ -185,9 +218,15 @@ const Questions = (() => {
 
   function feedback(question, choice) {
     const right = choice === question.right;
-    return right ? say('feedback.right', { answer: question.answer, reason: question.reason })
-      : say('feedback.wrong', { answer: question.answer, choice: quoted(choice), reason: question.reason });
+    if (right) return say('feedback.right', { answer: question.answer, reason: question.reason });
+    const wrong = say('feedback.wrong', { answer: question.answer, choice: quoted(choice), reason: question.reason });
+    const mistake = question.mistakes.get(choice);
+    return mistake ? `${wrong} ${Misconceptions.explain(mistake)}` : wrong;
   }
+  // The misconception a checked choice shows; null for a right one, or
+  // one that fits none.
+  const mistakeOf = (question, choice) => (choice === question.right ? null
+    : (question.mistakes.get(choice) || { id: null }).id);
 
   // -------------------------------------------------------------------
   // On screen
@@ -218,11 +257,15 @@ const Questions = (() => {
     if (given && given.checked) {
       const right = chosenOf(question, given) === question.right;
       said.setAttribute('data-correct', String(right));
+      const mistake = mistakeOf(question, chosenOf(question, given));
+      if (mistake) said.setAttribute('data-misconception', mistake);
+      else said.removeAttribute('data-misconception');
       said.className = `feedback ${right ? 'right' : 'wrong'}`;
       const words = feedback(question, chosenOf(question, given));
       if (said.textContent !== words) said.textContent = words;
     } else {
       said.removeAttribute('data-correct');
+      said.removeAttribute('data-misconception');
       said.className = 'feedback';
       said.textContent = '';
     }
@@ -318,5 +361,5 @@ const Questions = (() => {
   // An answer given before, checked and closed; shown when its step is.
   const restore = (version, id, at) => answersOf(version).set(id, { choice: at, checked: true });
 
-  return { of, show, asked, holdsBack, answered, restore, letter, lettered };
+  return { of, show, asked, holdsBack, answered, restore, letter, lettered, mistakeOf };
 })();
