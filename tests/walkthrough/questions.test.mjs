@@ -205,10 +205,15 @@ function mistakenModels(trace) {
   const afterUnder = (id) => {
     const held = { ...after };
     for (const p of partners) {
-      if ((id === 'reference-is-copy' && p.kind === 'refers') || (id === 'pointer-is-pointee' && p.kind === 'points')) {
-        held[p.theirs] = before[p.theirs];
-      }
+      const written = after[p.theirs] !== before[p.theirs];
+      if (id === 'reference-is-copy' && p.kind === 'refers') held[p.theirs] = before[p.theirs];
       if (id === 'copy-back' && p.kind === 'copy') held[p.theirs] = p.end;
+      // A pointer taken for its pointee: what is written through it never
+      // reaches main, and main's variable is whatever it ends pointing at.
+      if (id === 'pointer-is-pointee' && p.kind === 'points') {
+        held[p.theirs] = written ? before[p.theirs]
+          : lesson[back].frames[0].variables.find((v) => v.address === p.end)?.value;
+      }
     }
     return held;
   };
@@ -230,6 +235,7 @@ function mistakenModels(trace) {
       const mine = changes.some((c) => c.variable === `exchange_values.${p.name}`);
       const theirs = changes.some((c) => c.variable === `main.${p.theirs}`);
       if (id === 'copy-is-alias') return theirs || (mine && p.kind === 'copy');
+      if (id === 'pointer-is-pointee') return (theirs && p.kind !== 'points') || (mine && p.kind === 'points');
       if (id === 'assignment-reversed') return !theirs && !mine && changes.some((c) => c.to === held[p.theirs]);
       return theirs && !(id === 'reference-is-copy' && p.kind === 'refers') && !(id === 'pointer-is-pointee' && p.kind === 'points');
     }).map((p) => `main's ${p.theirs}`);

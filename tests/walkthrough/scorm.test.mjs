@@ -141,8 +141,8 @@ async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {}, st
 
 // What the site holds, as scorm-again renders it.
 const held = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.API.renderCMIToJSONObject())).cmi);
-const interactionsOf = (cmi) => Object.values(cmi.interactions.childArray ?? cmi.interactions)
-  .filter((item) => item && typeof item === 'object' && 'id' in item);
+const listOf = (list) => Object.values(list.childArray ?? list).filter((item) => item && typeof item === 'object' && 'id' in item);
+const interactionsOf = (cmi) => listOf(cmi.interactions);
 // The page leaves for good, as when the learner closes it.
 const leave = (page) => page.evaluate(() => new Promise((done) => {
   const frame = document.querySelector('iframe');
@@ -198,6 +198,7 @@ async function walk(frame, pick) {
           record.letter = await box.locator('input[type=radio]').nth(choice)
             .evaluate((input) => input.labels[0].querySelector('.letter').textContent);
           record.correct = await box.locator('[data-feedback]').getAttribute('data-correct');
+          record.misconception = await box.locator('[data-feedback]').getAttribute('data-misconception');
         }
         asked.push(record);
       }
@@ -252,8 +253,17 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
       assert.ok(LETTERS.slice(0, given.choices.length).includes(pattern), pattern);
       assert.equal(pattern === item.student_response, given.correct === 'true');
       assert.equal(item.result, given.correct === 'true' ? 'correct' : 'wrong');
+      // A wrong answer that shows a misconception is linked to it.
+      assert.deepEqual(listOf(item.objectives).map((objective) => objective.id),
+        given.misconception ? [given.misconception] : [], item.id);
     });
     assert.equal(ids.size, logged.length, 'each question an id of its own');
+    // Each misconception shown is one objective, whatever the number of
+    // answers that showed it.
+    const shown = [...new Set(answered.map((given) => given.misconception).filter(Boolean))];
+    assert.ok(shown.length > 0, 'a wrong answer that shows a misconception');
+    assert.deepEqual(listOf(cmi.objectives).map((objective) => [objective.id, objective.status]).sort(),
+      shown.map((id) => [id, 'failed']).sort());
 
     assert.equal(cmi.core.lesson_location, (await hashOf(frame)).slice(1));
     assert.ok(cmi.suspend_data.length > 0 && cmi.suspend_data.length < 1024, cmi.suspend_data);
@@ -269,7 +279,7 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
     assert.deepEqual(problems, []);
     assert.deepEqual(requests.filter((url) => !url.startsWith(origin) && url !== 'about:blank'), []);
     session = { location: cmi.core.lesson_location, suspend: cmi.suspend_data, raw: cmi.core.score.raw,
-      asked, scoreSaid, interactions: cmi.interactions };
+      asked, scoreSaid, interactions: cmi.interactions, objectives: cmi.objectives };
     await close();
   });
 
@@ -376,8 +386,10 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
 
   test('a second launch adds its predictions after the first launch\'s', async () => {
     assert.ok(session, 'the first launch left nothing');
-    const { page, frame, problems, close } = await launch({ cmi: { ...resumed(), interactions: session.interactions } });
+    const { page, frame, problems, close } = await launch({ cmi: { ...resumed(), interactions: session.interactions,
+      objectives: session.objectives } });
     const before = interactionsOf(await held(page));
+    const filed = listOf((await held(page)).objectives);
     assert.equal(before.length, session.asked.filter((given) => given.choice !== null).length);
     const open = session.asked.find((given) => given.choice === null);
     await goTo(frame, open.hash);
@@ -388,6 +400,10 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
     assert.deepEqual(after.slice(0, before.length), before, 'the first launch\'s are kept as they were');
     assert.equal(after.length, before.length + 1);
     assert.ok(after.at(-1).id.includes(open.id), after.at(-1).id);
+    // A misconception filed by the first launch is not filed again.
+    const objectives = listOf((await held(page)).objectives);
+    assert.deepEqual(objectives.slice(0, filed.length), filed);
+    assert.equal(new Set(objectives.map((objective) => objective.id)).size, objectives.length);
     assert.deepEqual(problems, []);
     await close();
   });

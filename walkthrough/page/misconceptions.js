@@ -38,9 +38,11 @@ const Misconceptions = (() => {
     return null;
   }
 
-  // The learner has the caller's variable changed where only the copy p
-  // changed: while the routine runs, or once it has returned.
+  // The learner has the caller's variable changed where only p's own box
+  // changed: a copy, while the routine runs or once it has returned, or a
+  // pointer given another address.
   function changedThough(p, returned) {
+    if (p.how === 'points') return { id: 'pointer-is-pointee', words: about(p) };
     if (p.how !== 'copy') return null;
     return { id: returned ? 'copy-back' : 'copy-is-alias', words: about(p) };
   }

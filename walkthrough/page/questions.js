@@ -99,16 +99,33 @@ const Questions = (() => {
       const right = all[printed.length];
       const count = printed.length + 1;
       const reasons = pairs.map((p) => story(p, during, wasOf(p)));
-      // The line unchanged where the call wrote the caller's variables;
-      // another where it changed only copies.
-      const wrote = pairs.find((p) => during.some((c) => c.variable === theirsKey(p)));
-      const copied = pairs.find((p) => p.how === 'copy');
+      // What the line would print had the learner a mistaken model of the
+      // call: the first line's words read as the caller's values before it.
       const mistakes = new Map();
-      for (const choice of unique([last, last.split(' ').reverse().join(' ')])) {
-        if (choice === right) continue;
-        const found = right !== last ? wrote && choice === last && Misconceptions.keptThough(wrote)
-          : copied && Misconceptions.changedThough(copied, true);
-        if (found) mistakes.set(choice, found);
+      const end = steps[shown[backAt - 1]];
+      const words = last.split(' ');
+      const named = words.map((word) => before.frames[0].variables.find((v) => Facts.shown(v.value) === word));
+      // Each model changes what it is about in every parameter alike: a
+      // variable written through its parameter kept as it was, one whose
+      // parameter's own box changed taking what that box ends with (a
+      // pointer's, what it ends pointing at).
+      const wroteTo = (p) => during.some((c) => c.variable === theirsKey(p));
+      const about = (p) => (wroteTo(p) ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true));
+      const thought = (p) => {
+        if (wroteTo(p)) return wasOf(p);
+        const own = valueIn(end, p.callee, p.parameter.name);
+        if (p.how === 'copy') return Facts.shown(own);
+        const at = String(own).match(/0x[0-9a-f]+/i);
+        const there = at && back.frames[0].variables.find((v) => v.address === at[0]);
+        return there ? Facts.shown(there.value) : null;
+      };
+      for (const model of named.every(Boolean) ? pairs.filter(about) : []) {
+        const id = about(model).id;
+        const line = named.map((v) => {
+          const p = pairs.find((q) => q.theirs.name === v.name && about(q) && about(q).id === id);
+          return p ? thought(p) : Facts.shown(valueIn(back, before.frames[0].function, v.name));
+        }).join(' ');
+        if (line !== right && !mistakes.has(line)) mistakes.set(line, about(model));
       }
       questions.push({
         id: 'output',

@@ -31,6 +31,10 @@
   let heldFinished = false;
   let heldRaw = 0;
   const ended = new Set(); // versions whose last step the learner reached
+  // Each misconception the learner showed is an objective of the site's,
+  // by its id: the objectives report lists them per learner.
+  const objectives = new Map(); // id -> its index at the site
+  let objectiveCount = 0; // objectives the site holds, ours or not
 
   function reach(start) {
     let frame = start;
@@ -179,11 +183,28 @@
     }
   }
 
+  // The misconception as an objective, once, and its index.
+  function objective(id) {
+    if (!objectives.has(id)) {
+      const n = objectiveCount;
+      objectiveCount += 1;
+      objectives.set(id, n);
+      set(`cmi.objectives.${n}.id`, id);
+      set(`cmi.objectives.${n}.status`, 'failed');
+    }
+    return objectives.get(id);
+  }
+
   function predicted({ version, question, choice }) {
     const at = `cmi.interactions.${logged}`;
     logged += 1;
     set(`${at}.id`, `${version}.${question.id}`.replace(/[^A-Za-z0-9_.-]/g, '_'));
     set(`${at}.type`, 'choice');
+    const mistake = Questions.mistakeOf(question, choice);
+    if (mistake) {
+      objective(mistake);
+      set(`${at}.objectives.0.id`, mistake);
+    }
     set(`${at}.student_response`, letterOf(question, choice));
     set(`${at}.correct_responses.0.pattern`, letterOf(question, question.right));
     set(`${at}.result`, choice === question.right ? 'correct' : 'wrong');
@@ -223,6 +244,13 @@
     mastery = /^\d{1,3}(\.\d+)?$/.test(least) && Number(least) <= 100 ? Number(least) : null;
     const count = get('cmi.interactions._count');
     logged = /^\d{1,4}$/.test(count) ? Number(count) : 0;
+    // The misconceptions an earlier launch filed keep their objectives.
+    const held = get('cmi.objectives._count');
+    objectiveCount = /^\d{1,3}$/.test(held) ? Number(held) : 0;
+    for (let n = 0; n < objectiveCount; n += 1) {
+      const id = get(`cmi.objectives.${n}.id`);
+      if (Misconceptions.ids.includes(id) && !objectives.has(id)) objectives.set(id, n);
+    }
     reviewing = get('cmi.core.lesson_mode') === 'review';
     heldFinished = ['completed', 'passed', 'failed'].includes(get('cmi.core.lesson_status'));
     const raw = get('cmi.core.score.raw');
