@@ -41,7 +41,7 @@ LIMIT = 400 * 1024
 EARLY_SCRIPTS = ["state.js", "messages.js"]
 SCRIPTS = ["painted.js", "versions.js", "facts.js", "draw.js", "machine.js", "handout.js", "misconceptions.js", "questions.js",
            "controls.js"]
-LATE_SCRIPTS = ["wasi.js", "run.js", "scorm.js"]
+LATE_SCRIPTS = ["wasi.js", "run.js", "simulate.js", "scorm.js"]
 
 
 def read(name):

@@ -15,7 +15,9 @@ const Controls = (function controls() {
   const { labelOf, traceOf, ready } = Versions;
   const REFERENCE = Versions.program;
   // Each view and its words in a handout's title.
-  const VIEWS = { lesson: 'view.lesson-title', every: 'view.every-title' };
+  const VIEWS = { lesson: 'view.lesson-title', every: 'view.every-title', simulate: 'view.simulate-title' };
+  // The views that follow the lesson's steps and show what it uses.
+  const lessonLike = (view) => view !== 'every';
   State.version = REFERENCE;
 
   // Whether the language is the learner's choice, kept in the address, or
@@ -59,15 +61,15 @@ const Controls = (function controls() {
       Draw.sources(trace);
       drawnVersion = State.version;
       foldedFor = State.view;
-      Draw.foldSources(trace, shownSteps, State.view === 'lesson');
-      $('[data-unfold]').hidden = State.view !== 'lesson' || !$('#sources [data-outside]');
+      Draw.foldSources(trace, shownSteps, lessonLike(State.view));
+      $('[data-unfold]').hidden = !lessonLike(State.view) || !$('#sources [data-outside]');
     }
     const total = shownSteps.length;
     const index = shownSteps[State.at];
     const before = State.at > 0 ? shownSteps[State.at - 1] : undefined;
     const asking = Questions.holdsBack(State.version, trace, State.view, State.at);
     // The lesson shows what the exchange uses, and leaves the rest out.
-    const only = State.view === 'lesson' ? Facts.exchangeUses(trace) : null;
+    const only = lessonLike(State.view) ? Facts.exchangeUses(trace) : null;
     const said = Facts.sentence(trace, index, before, asking, only);
     $('#sentence').textContent = said;
     Draw.step(trace, index, before, asking, only);
@@ -85,6 +87,8 @@ const Controls = (function controls() {
     }
     Machine.draw(trace, index, before, traceOf(REFERENCE), [labelOf(State.version), labelOf(REFERENCE)]);
     Questions.show(State.version, trace, State.view === 'lesson' ? State.at : null);
+    // The view the learner performs is read after the first step.
+    if (typeof Simulate !== 'undefined') Simulate.show(State.version, trace, State.view === 'simulate' ? State.at : null);
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
     document.dispatchEvent(new CustomEvent('placed', { detail: place() }));
@@ -122,6 +126,10 @@ const Controls = (function controls() {
   function makeHandout() {
     handoutMade = true;
     const title = say('handout.title', { version: labelOf(State.version), view: say(VIEWS[State.view]) });
+    if (State.view === 'simulate' && typeof Simulate !== 'undefined') {
+      Simulate.handout(State.version, traceOf(State.version), title);
+      return;
+    }
     Handout.build(State.version, traceOf(State.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
       [labelOf(State.version), labelOf(REFERENCE)], State.view === 'lesson' ? Questions.of(traceOf(State.version)) : [],
       State.view === 'lesson' ? Facts.exchangeUses(traceOf(State.version)) : null);
@@ -196,8 +204,8 @@ const Controls = (function controls() {
     if (!(event.key in moves)) return;
     // Arrow keys still scroll a focused listing sideways.
     if (event.target.closest && event.target.closest('[tabindex="0"]') && event.key.startsWith('Arrow')) return;
-    // In a question's choices the arrow keys move between them.
-    if (event.target.matches && event.target.matches('input[type="radio"]')) return;
+    // In a form's fields the arrow keys move between choices, or in the text.
+    if (event.target.matches && event.target.matches('input, select, textarea')) return;
     event.preventDefault();
     go(moves[event.key]);
   });

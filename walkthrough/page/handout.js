@@ -70,5 +70,5 @@ const Handout = (() => {
     }
   }
 
-  return { build };
+  return { build, sources };
 })();

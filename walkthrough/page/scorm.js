@@ -110,7 +110,13 @@
       }
       if (Object.keys(given).length) answers[version] = given;
     }
-    return JSON.stringify({ v: 1, a: answers, e: [...ended] });
+    // The steps performed to the end in the view the learner runs.
+    const moves = {};
+    for (const [version, steps] of State.performed) {
+      const finished = [...steps].filter(([, progress]) => progress.finished).map(([at]) => at);
+      if (Versions.names.includes(version) && finished.length) moves[version] = finished;
+    }
+    return JSON.stringify({ v: 1, a: answers, e: [...ended], ...(Object.keys(moves).length ? { m: moves } : {}) });
   }
 
   function record() {
@@ -135,8 +141,8 @@
     } catch (error) {
       return null;
     }
-    if (!plain(saved) || Object.keys(saved).sort().join() !== 'a,e,v' || saved.v !== 1
-      || !plain(saved.a) || !Array.isArray(saved.e)) return null;
+    if (!plain(saved) || !['a,e,v', 'a,e,m,v'].includes(Object.keys(saved).sort().join()) || saved.v !== 1
+      || !plain(saved.a) || !Array.isArray(saved.e) || (saved.m !== undefined && !plain(saved.m))) return null;
     const versions = Versions.names;
     const answers = [];
     for (const [version, given] of Object.entries(saved.a)) {
@@ -150,7 +156,14 @@
       }
     }
     if (!saved.e.every((version) => versions.includes(version))) return null;
-    return { answers, ended: saved.e };
+    const performed = [];
+    for (const [version, steps] of Object.entries(saved.m || {})) {
+      if (!versions.includes(version) || !Array.isArray(steps)) return null;
+      const tasks = Simulate.tasksOf(Versions.traceOf(version));
+      if (!steps.every((at) => Number.isInteger(at) && at >= 0 && at < tasks.length && tasks[at])) return null;
+      for (const at of steps) performed.push([version, at]);
+    }
+    return { answers, ended: saved.e, performed };
   }
 
   // A place in the address's form, or null when it is not one of the page's.
@@ -171,6 +184,7 @@
     if (!saved || (resuming && !place)) return;
     for (const [version, id, at] of saved.answers) Questions.restore(version, id, at);
     for (const version of saved.ended) ended.add(version);
+    for (const [version, at] of saved.performed) Simulate.restore(version, at);
     if (place) Controls.show(place.version, place.view, place.at);
   }
 
@@ -208,6 +222,25 @@
     set(`${at}.student_response`, letterOf(question, choice));
     set(`${at}.correct_responses.0.pattern`, letterOf(question, question.right));
     set(`${at}.result`, choice === question.right ? 'correct' : 'wrong');
+    record();
+    commit();
+  }
+
+  // Each move in the view the learner runs: its step and line, the move,
+  // right or wrong, and the misconception it showed. Moves are not scored:
+  // a learner may try again and ask to be shown.
+  function performed({ version, at, kind, line, response, right, correct, misconception }) {
+    const n = `cmi.interactions.${logged}`;
+    logged += 1;
+    set(`${n}.id`, `${version}.step${at + 1}.line${line}.${kind}`.replace(/[^A-Za-z0-9_.-]/g, '_'));
+    set(`${n}.type`, 'fill-in');
+    if (misconception) {
+      objective(misconception);
+      set(`${n}.objectives.0.id`, misconception);
+    }
+    set(`${n}.student_response`, response.slice(0, 255));
+    set(`${n}.correct_responses.0.pattern`, right.slice(0, 255));
+    set(`${n}.result`, correct ? 'correct' : 'wrong');
     record();
     commit();
   }
@@ -264,6 +297,7 @@
     placed(Controls.place());
     document.addEventListener('placed', (event) => placed(event.detail));
     document.addEventListener('predicted', (event) => predicted(event.detail));
+    document.addEventListener('performed', (event) => performed(event.detail));
     window.addEventListener('pagehide', leave);
   }
 

@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: MIT
+//
+// "You run it": the learner performs each line of the exchange that writes
+// memory, and the page judges the move against the trace. What each step
+// asks, which move is right and which misconception a wrong one shows are
+// worked out here from each trace: by running the mistaken models on it.
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { describe, test } from 'node:test';
+import {
+  address, lessonVariables, open, pageUrl, printed, shownSteps, traces, versions,
+} from './browser.mjs';
+
+const catalogue = (language) => JSON.parse(readFileSync(new URL(`../../walkthrough/messages/${language}.json`,
+  import.meta.url), 'utf8'));
+const valuesAt = (step) => new Map(step.frames.flatMap((frame) => frame.variables
+  .map((v) => [`${frame.function}.${v.name}`, v.value])));
+
+// Each step's move, from the trace: a store's boxes and values, a call's
+// parameters and what each stands for, a return's frame and main's values.
+function movesOf(trace) {
+  const lesson = shownSteps(trace, 'lesson');
+  const used = lessonVariables(trace);
+  const callAt = (n) => {
+    let at = n;
+    while (at > 0 && trace.steps[lesson[at]].event !== 'call') at -= 1;
+    return at;
+  };
+  const partnersAt = (index) => {
+    const [main, routine] = trace.steps[index].frames;
+    return routine.variables.flatMap((v) => {
+      const kind = v.refers_to !== undefined ? 'refers' : (/\*\s*$/.test(v.type) ? 'points' : 'copy');
+      const theirs = main.variables.find((m) => (kind === 'copy' ? m.value === v.value && m.value !== null
+        : m.address === (v.refers_to ?? v.value)));
+      return theirs ? [{ name: v.name, kind, own: `${routine.function}.${v.name}`, theirs: `main.${theirs.name}` }] : [];
+    });
+  };
+  return lesson.map((index, n) => {
+    if (n + 1 >= lesson.length) return null;
+    const step = trace.steps[index];
+    const next = trace.steps[lesson[n + 1]];
+    if (next.event === 'call' && next.frames.length > step.frames.length) {
+      const pairs = partnersAt(lesson[n + 1]).filter((p) => used.has(p.theirs));
+      return pairs.length ? { n, kind: 'call', pairs } : null;
+    }
+    if (next.frames.length < step.frames.length && step.frames.length > 1) {
+      const call = trace.steps[lesson[callAt(n)]];
+      const pairs = partnersAt(lesson[callAt(n)]);
+      const main = next.frames[0];
+      return { n, kind: 'return', frame: step.frames.at(-1).function, values: main.variables
+        .filter((v) => used.has(`main.${v.name}`)).map((v) => {
+          const p = pairs.find((q) => q.theirs === `main.${v.name}`);
+          return { key: `main.${v.name}`, right: String(v.value), p, was: String(valuesAt(call).get(`main.${v.name}`)),
+            end: p && String(valuesAt(step).get(p.own)) };
+        }) };
+    }
+    const last = new Map();
+    for (const s of trace.steps.slice(index + 1, lesson[n + 1] + 1)) {
+      for (const c of (s.instructions || []).flatMap((i) => i.changes || [])) if (used.has(c.variable)) last.set(c.variable, c);
+    }
+    if (!last.size) return null;
+    const deep = step.frames.length > 1;
+    return { n, kind: 'store', changes: [...last.values()], pairs: deep ? partnersAt(lesson[callAt(n)]) : [],
+      before: valuesAt(step), start: valuesAt(trace.steps[lesson[callAt(n)]]), history: deep
+        ? lesson.slice(callAt(n), n).map((k, j) => ({ at: k, next: lesson[callAt(n) + j + 1] })) : [] };
+  }).filter(Boolean);
+}
+
+// The wrong moves each mistaken model makes at a step, with its id.
+function mistakenMoves(trace, move) {
+  const found = [];
+  if (move.kind === 'store') {
+    for (const change of move.changes) {
+      const to = String(change.to);
+      for (const p of move.pairs) {
+        if (change.variable === p.theirs && p.kind === 'refers') found.push(['reference-is-copy', { target: p.own, value: to }]);
+        if (change.variable === p.theirs && p.kind === 'points') found.push(['pointer-is-pointee', { target: p.own, value: to }]);
+        if (change.variable === p.own && p.kind === 'copy') found.push(['copy-is-alias', { target: p.theirs, value: to }]);
+      }
+      // What the line read: a box holding what it stores. Taken as it was
+      // when the routine began, where a line since changed it; or, where
+      // it was set from another box, taken to follow that box since.
+      for (const [box, now] of move.before) {
+        if (box === change.variable || String(now) !== to || !move.start.has(box)) continue;
+        const then = move.start.get(box);
+        if (then !== null && String(then) !== to) found.push(['stale-value', { target: change.variable, value: String(then) }]);
+        const set = move.history.flatMap(({ at, next }) => trace.steps.slice(at + 1, next + 1)
+          .flatMap((s) => (s.instructions || []).flatMap((i) => i.changes || []))
+          .filter((c) => c.variable === box).map((c) => ({ c, at }))).at(-1);
+        if (!set) continue;
+        for (const [source, was] of valuesAt(trace.steps[set.at])) {
+          const later = move.before.get(source);
+          if (source !== box && String(was) === String(set.c.to) && later !== undefined && String(later) !== to
+            && String(later) !== String(was)) {
+            found.push(['assignment-links', { target: change.variable, value: String(later) }]);
+          }
+        }
+      }
+    }
+  }
+  if (move.kind === 'call') {
+    const flip = { refers: ['copy', 'reference-is-copy'], copy: ['refers', 'copy-is-alias'], points: ['refers', 'pointer-is-pointee'] };
+    for (const p of move.pairs) {
+      const relations = Object.fromEntries(move.pairs.map((q) => [q.name, `${q.kind}:${q.theirs}`]));
+      relations[p.name] = `${flip[p.kind][0]}:${p.theirs}`;
+      found.push([flip[p.kind][1], { relations }]);
+    }
+  }
+  if (move.kind === 'return') {
+    const right = Object.fromEntries(move.values.map((v) => [v.key, v.right]));
+    for (const v of move.values.filter((w) => w.p)) {
+      if (v.p.kind === 'copy' && v.end !== v.right) found.push(['copy-back', { frame: move.frame, values: { ...right, [v.key]: v.end } }]);
+      const id = v.p.kind === 'refers' ? 'reference-is-copy' : 'pointer-is-pointee';
+      if (v.p.kind !== 'copy' && v.was !== v.right) found.push([id, { frame: move.frame, values: { ...right, [v.key]: v.was } }]);
+    }
+  }
+  return found;
+}
+
+const rightMove = (move, change) => {
+  if (move.kind === 'store') return { target: change.variable, value: String(change.to) };
+  if (move.kind === 'call') return { relations: Object.fromEntries(move.pairs.map((p) => [p.name, `${p.kind}:${p.theirs}`])) };
+  return { frame: move.frame, values: Object.fromEntries(move.values.map((v) => [v.key, v.right])) };
+};
+
+// Fills the form as a learner does, by keyboard where a field takes text:
+// Enter in the last field checks. The feedback as shown.
+async function perform(page, kind, move) {
+  const form = page.locator('[data-simulate]');
+  await form.waitFor();
+  assert.equal(await form.getAttribute('data-simulate'), kind);
+  let last;
+  if (kind === 'store') {
+    await form.locator(`input[data-target="${move.target}"]`).check();
+    last = form.locator('input[data-simulate-value]');
+    await last.fill(move.value);
+  } else if (kind === 'call') {
+    for (const [name, value] of Object.entries(move.relations)) {
+      await form.locator(`[data-parameter$=".${name}"] input[value="${value}"]`).check();
+    }
+  } else {
+    await form.locator(`input[data-frame="${move.frame}"]`).check();
+    for (const [key, value] of Object.entries(move.values)) {
+      last = form.locator(`input[data-simulate-value][data-target="${key}"]`);
+      await last.fill(value);
+    }
+  }
+  if (last) await last.press('Enter');
+  else await form.locator('[data-simulate-check]').click();
+  const feedback = form.locator('[data-simulate-feedback]');
+  await feedback.locator('xpath=self::*[@data-correct]').waitFor();
+  return { correct: await feedback.getAttribute('data-correct'), misconception: await feedback.getAttribute('data-misconception'),
+    said: await feedback.textContent() };
+}
+
+const opened = async (version, n, options) => {
+  const shown = await open(address(version, 'simulate', n + 1), options);
+  await shown.page.reload();
+  return shown;
+};
+
+describe('each step that writes memory is performed, and the right move is taken as right', { concurrency: 2 }, () => {
+  for (const version of versions) {
+    test(version, async () => {
+      const moves = movesOf(traces[version]);
+      assert.ok(moves.some((m) => m.kind === 'store') && moves.some((m) => m.kind === 'return'), version);
+      const { page, problems, close } = await open(address(version, 'simulate', 1));
+      for (const move of moves) {
+        await page.goto(address(version, 'simulate', move.n + 1));
+        await page.reload();
+        const all = move.kind === 'store' ? move.changes : [null];
+        for (const [k, change] of all.entries()) {
+          const result = await perform(page, move.kind, rightMove(move, change));
+          assert.equal(result.correct, 'true', `${version} step ${move.n + 1}: ${result.said}`);
+          assert.equal(result.misconception, null);
+          // The form closes once every box the line changes is done.
+          assert.equal(await page.locator('[data-simulate-check]').isDisabled(), k === all.length - 1);
+        }
+      }
+      // A step whose line writes no memory asks nothing.
+      const quiet = shownSteps(traces[version], 'lesson').findIndex((index, n) => n > 0 && !moves.some((m) => m.n === n));
+      await page.goto(address(version, 'simulate', quiet + 1));
+      await page.reload();
+      await page.locator('#simulate .simulate-nothing').waitFor();
+      assert.equal(await page.locator('[data-simulate]').count(), 0);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
+
+describe('each wrong move a mistaken model makes is named as that misconception', { concurrency: 2 }, () => {
+  for (const version of versions) {
+    test(version, async () => {
+      const { page, problems, close } = await open(address(version, 'simulate', 1));
+      let named = 0;
+      for (const move of movesOf(traces[version])) {
+        for (const [id, wrong] of mistakenMoves(traces[version], move)) {
+          await page.goto(address(version, 'simulate', move.n + 1));
+          await page.reload();
+          const result = await perform(page, move.kind, wrong);
+          assert.equal(result.correct, 'false', `${version} step ${move.n + 1} ${JSON.stringify(wrong)}`);
+          assert.equal(result.misconception, id, `${version} step ${move.n + 1} ${JSON.stringify(wrong)}: ${result.said}`);
+          assert.ok(result.said.includes(catalogue('en')[`misconception.${id}.name`]), result.said);
+          named += 1;
+        }
+        // A move no model makes is wrong, and named as nothing.
+        if (move.kind === 'store') {
+          await page.goto(address(version, 'simulate', move.n + 1));
+          await page.reload();
+          const result = await perform(page, 'store', { target: move.changes[0].variable, value: '987654' });
+          assert.deepEqual([result.correct, result.misconception], ['false', null]);
+          // Tried again, the right move is right; nothing else is lost.
+          const again = await perform(page, 'store', rightMove(move, move.changes[0]));
+          assert.equal(again.correct, 'true');
+        }
+      }
+      assert.ok(named > 0, `${version}: no mistaken model fits any of its steps`);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
+});
+
+test('the misconceptions the built-in versions show, at the lines they show them', () => {
+  const seen = new Set();
+  for (const version of versions) {
+    for (const move of movesOf(traces[version])) for (const [id] of mistakenMoves(traces[version], move)) seen.add(id);
+  }
+  for (const id of ['copy-is-alias', 'reference-is-copy', 'pointer-is-pointee', 'assignment-links', 'copy-back']) {
+    assert.ok(seen.has(id), `no version's trace lets a learner show ${id}`);
+  }
+});
+
+test('by keyboard: the arrow keys in the form never step the page, Enter checks, the result is announced', async () => {
+  const version = versions[0];
+  const move = movesOf(traces[version]).find((m) => m.kind === 'store');
+  const { page, problems, close } = await opened(version, move.n);
+  const counter = await page.locator('[data-step]').textContent();
+  const value = page.locator('[data-simulate] input[data-simulate-value]');
+  await page.locator(`[data-simulate] input[data-target="${move.changes[0].variable}"]`).focus();
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowLeft');
+  await value.focus();
+  for (const key of ['ArrowLeft', 'ArrowRight', 'Home', 'End']) await page.keyboard.press(key);
+  assert.equal(await page.locator('[data-step]').textContent(), counter);
+  // The box chosen by keyboard alone: the first radio focused, arrows to
+  // the right one, Space.
+  const boxes = await page.$$eval('[data-simulate] input[data-target]', (inputs) => inputs.map((i) => i.dataset.target));
+  await page.locator('[data-simulate] input[data-target]').first().focus();
+  for (let k = 0; k < boxes.indexOf(move.changes[0].variable); k += 1) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Space');
+  await value.fill(String(move.changes[0].to));
+  await value.press('Enter');
+  const feedback = page.locator('[data-simulate-feedback]');
+  assert.equal(await feedback.getAttribute('data-correct'), 'true');
+  assert.equal(await feedback.getAttribute('role'), 'status');
+  assert.equal(await page.evaluate(() => document.activeElement.hasAttribute('data-simulate-feedback')), true);
+  assert.equal(await page.locator('[data-step]').textContent(), counter);
+  // Each field has its label.
+  const unlabelled = await page.$$eval('[data-simulate] input', (inputs) => inputs.filter((i) => !i.labels.length).length);
+  assert.equal(unlabelled, 0);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('asked to be shown, the page gives the move, and the learner steps on', async () => {
+  const version = versions[0];
+  const move = movesOf(traces[version]).find((m) => m.kind === 'store' && m.pairs.length);
+  const { page, problems, close } = await opened(version, move.n);
+  await page.locator('[data-simulate-show]').click();
+  const said = await page.locator('[data-simulate-feedback]').textContent();
+  for (const change of move.changes) assert.ok(said.includes(String(change.to)), said);
+  assert.ok(await page.locator('[data-simulate-check]').isDisabled());
+  await page.click('[data-next]');
+  assert.ok((await page.locator('[data-step]').textContent()).includes(String(move.n + 2)));
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('in Spanish and Portuguese the form and its feedback are the language\'s own', async () => {
+  const version = versions[0];
+  const english = catalogue('en');
+  const move = movesOf(traces[version]).find((m) => m.kind === 'store' && mistakenMoves(traces[version], m).length);
+  const [id, wrong] = mistakenMoves(traces[version], move)[0];
+  for (const language of ['es', 'pt-BR']) {
+    const words = catalogue(language);
+    const { page, problems, close } = await open(`${address(version, 'simulate', move.n + 1)}&lang=${language}`);
+    await page.reload();
+    const result = await perform(page, move.kind, wrong);
+    assert.equal(result.misconception, id);
+    assert.ok(result.said.includes(words[`misconception.${id}.name`]), result.said);
+    const text = await page.locator('[data-simulate]').innerText();
+    for (const key of Object.keys(english).filter((k) => k.startsWith('simulate.') || k.startsWith('misconception.'))) {
+      const message = english[key];
+      if (typeof message !== 'string' || message === words[key]) continue;
+      const fixed = message.split(/\{\w+\}/).filter((part) => part.trim().length > 8);
+      for (const part of fixed) assert.ok(!text.includes(part), `${language}: English "${part}" left in ${text}`);
+    }
+    assert.deepEqual(problems, []);
+    await close();
+  }
+});
+
+test('printed, the view is a trace table: a column for each variable, blank cells, and the key from the trace', async () => {
+  for (const version of versions) {
+    const trace = traces[version];
+    const moves = movesOf(trace);
+    const lesson = shownSteps(trace, 'lesson');
+    const used = lessonVariables(trace);
+    const { page, problems, close } = await opened(version, 0);
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    const tables = await page.$$eval('#handout [data-trace-table]', (all) => all.map((table) => ({
+      kind: table.dataset.traceTable,
+      columns: [...table.querySelectorAll('thead th[data-column]')].map((th) => th.dataset.column),
+      rows: [...table.querySelectorAll('tbody tr')].map((tr) => Object.fromEntries([...tr.querySelectorAll('td[data-column]')]
+        .map((td) => [td.dataset.column, td.textContent]))),
+    })));
+    assert.deepEqual(tables.map((t) => t.kind), ['blank', 'key']);
+    for (const table of tables) assert.deepEqual([...table.columns].sort(), [...used].sort(), `${version}: columns`);
+    assert.equal(tables[0].rows.length, moves.length);
+    assert.ok(tables[0].rows.every((row) => Object.values(row).every((cell) => cell === '')), 'blank cells to fill in');
+    moves.forEach((move, r) => {
+      const after = valuesAt(trace.steps[lesson[move.n + 1]]);
+      for (const key of used) {
+        if (after.has(key) && after.get(key) !== null && typeof after.get(key) === 'number') {
+          assert.equal(tables[1].rows[r][key], String(after.get(key)), `${version} row ${r + 1} ${key}`);
+        }
+      }
+    });
+    assert.deepEqual(problems, []);
+    await close();
+  }
+  const text = await printed(address(versions[0], 'simulate', 1));
+  assert.match(text, /Trace table/);
+  for (const key of lessonVariables(traces[versions[0]])) {
+    const [fn, name] = key.split('.');
+    assert.ok(text.includes(`${fn}'s ${name}`) || text.includes(name), `${key} not printed`);
+  }
+});
