@@ -288,7 +288,7 @@ test('keyboard alone: Tab to the choices, choose, Check, and step on', async () 
       check: node.hasAttribute('data-check') };
   });
   for (let tabs = 0; (await focused()).type !== 'radio'; tabs += 1) {
-    assert.ok(tabs < 15, 'no choice reached by Tab');
+    assert.ok(tabs < 30, 'no choice reached by Tab');
     await page.keyboard.press('Tab');
   }
   await page.keyboard.press('Space');

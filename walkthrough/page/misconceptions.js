@@ -53,7 +53,7 @@ const Misconceptions = (() => {
   // A line that assigns one variable to another, each named alone or
   // through a *: what it writes and what it reads. Null for any other line.
   function assignment(code) {
-    const found = /^\s*(?:[\w:]+\s+)*?(\*?)\s*([A-Za-z_]\w*)\s*=\s*(\*?)\s*([A-Za-z_]\w*)\s*;/.exec(code);
+    const found = /^\s*(?:[\w:]+[\s*&]+)*?(\*?)\s*([A-Za-z_]\w*)\s*=\s*(\*?)\s*([A-Za-z_]\w*)\s*;/.exec(code);
     return found && { target: { through: found[1] === '*', name: found[2] },
       source: { through: found[3] === '*', name: found[4] } };
   }

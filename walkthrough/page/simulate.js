@@ -91,9 +91,12 @@ const Simulate = (() => {
       const left = task.changes.filter((change) => !progress.done.includes(change.variable));
       const match = left.find((change) => change.variable === move.target && sameValue(move.value, change.to));
       if (match) return { right: true, change: match, left: left.length - 1 };
-      const meant = left.find((change) => change.variable === move.target) || left[0];
-      return { right: false, found: Misconceptions.ofStore(trace, lesson, at, meant,
-        { target: move.target, value: move.value }) };
+      // The change the move was meant for: the one to its box, or any the
+      // move fits a misconception of.
+      const meant = left.filter((change) => change.variable === move.target);
+      const found = (meant.length ? meant : left).map((change) => Misconceptions.ofStore(trace, lesson, at, change,
+        { target: move.target, value: move.value })).find(Boolean) || null;
+      return { right: false, found };
     }
     if (task.kind === 'call') {
       const right = task.pairs.every((p) => move.relations[p.parameter.name] === `${p.how}:${p.caller}.${p.theirs.name}`);
