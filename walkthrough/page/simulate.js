@@ -352,9 +352,9 @@ const Simulate = (() => {
     builtFor = null;
   }
 
-  // The view's code is read after the first step: a page opened on it
-  // draws its step again, now with the move to perform.
-  if (State.view === VIEW && Controls.place()) Controls.show(State.version, State.view, State.at);
-
   return { tasksOf, show, handout, restore };
 })();
+
+// The view's code is read after the first step: a page opened on it draws
+// its step again, now with the move to perform.
+if (State.view === 'simulate' && Controls.place()) Controls.show(State.version, State.view, State.at);
