@@ -16,6 +16,7 @@ import {
   address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, manifest, open, openPanel, pageBuiltFrom, printed, screens,
   shownSteps, traceFileOf, traces, versions,
 } from './browser.mjs';
+import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
 
 const catalogue = (language) => JSON.parse(readFileSync(join(process.env.SOURCE_DIR, 'walkthrough', 'messages',
@@ -61,8 +62,9 @@ describe('every step of every version in Spanish and Brazilian Portuguese, no En
       test(`${language}, ${version}`, async () => {
         const left = englishIn(language);
         assert.ok(left.length > 50, 'too few English messages to look for');
-        for (const view of ['lesson', 'every']) {
-          const steps = shownSteps(traces[version], view);
+        for (const view of ['lesson', 'every', 'simulate']) {
+          const steps = shownSteps(traces[version], view === 'every' ? 'every' : 'lesson');
+          const moves = view === 'simulate' ? movesOf(traces[version]) : [];
           const { page, problems, close } = await open(`${address(version, view, 1)}&lang=${language}`);
           await openPanel(page);
           const asked = view === 'lesson' ? expected(traces[version]) : {};
@@ -74,6 +76,14 @@ describe('every step of every version in Spanish and Brazilian Portuguese, no En
               const box = page.locator(`[data-question="${id}"]`);
               await box.locator('input[type=radio]').first().check();
               await box.locator('[data-check]').click();
+              await page.evaluate(() => document.activeElement.blur());
+            }
+            // Each move performed, wrongly where a model fits, so its
+            // misconception is read too.
+            const move = moves.find((m) => m.n === n - 1);
+            if (move) {
+              const [wrong] = mistakenMoves(traces[version], move);
+              await perform(page, move.kind, wrong ? wrong[1] : rightMove(move, move.changes?.[0]));
               await page.evaluate(() => document.activeElement.blur());
             }
             const seen = await readable(page);

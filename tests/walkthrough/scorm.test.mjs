@@ -14,6 +14,7 @@ import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { drawn, manifest as made, newPage, shownSteps, traces, until, work } from './browser.mjs';
+import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
 // The browser build, which the package's exports do not name.
 const runtime = readFileSync(join(process.env.NODE_MODULES, 'scorm-again', 'dist', 'scorm12.min.js'));
@@ -409,6 +410,60 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
   });
 });
 
+test('each move is an interaction linked to the misconception it shows; the moves done are kept, within SCORM\'s 4,096', async () => {
+  const { page, frame, problems, close } = await launch();
+  const versions = await versionsOf(frame);
+  const expected = [];
+  let longest = 0;
+  for (const version of versions) {
+    for (const move of movesOf(traces[version])) {
+      const hash = `#version=${version}&view=simulate&step=${move.n + 1}`;
+      await goTo(frame, hash);
+      // A wrong move a mistaken model makes, where there is one, then the
+      // right one, box by box.
+      const [wrong] = mistakenMoves(traces[version], move);
+      if (wrong) {
+        const result = await perform(frame, move.kind, wrong[1]);
+        expected.push({ version, n: move.n, correct: 'wrong', misconception: result.misconception });
+        assert.equal(result.misconception, wrong[0]);
+      }
+      for (const change of move.kind === 'store' ? move.changes : [null]) {
+        const result = await perform(frame, move.kind, rightMove(move, change));
+        assert.equal(result.correct, 'true');
+        expected.push({ version, n: move.n, correct: 'correct', misconception: null });
+        longest = Math.max(longest, (await held(page)).suspend_data.length);
+      }
+    }
+  }
+  const cmi = await held(page);
+  const moves = interactionsOf(cmi).filter((item) => item.type === 'fill-in');
+  assert.equal(moves.length, expected.length);
+  moves.forEach((item, k) => {
+    const { version, n, correct, misconception } = expected[k];
+    assert.ok(item.id.startsWith(`${version.replace(/[^A-Za-z0-9_.-]/g, '_')}.step${n + 1}.`), item.id);
+    assert.equal(item.result, correct);
+    assert.ok(item.student_response.length > 0 && item.student_response.length <= 255);
+    assert.deepEqual(listOf(item.objectives).map((objective) => objective.id), misconception ? [misconception] : []);
+  });
+  const shown = [...new Set(expected.map((e) => e.misconception).filter(Boolean))];
+  assert.deepEqual(listOf(cmi.objectives).map((objective) => objective.id).sort(), shown.sort());
+  // Every move of every version done, and still well within what SCORM 1.2 keeps.
+  assert.ok(longest > 0 && longest <= 2048, `suspend_data reached ${longest} characters`);
+  const left = { suspend: cmi.suspend_data, location: cmi.core.lesson_location };
+  await close();
+
+  // Launched again to resume, each step performed is shown done.
+  const again = await launch({ cmi: { core: { entry: 'resume', lesson_status: 'incomplete',
+    lesson_location: left.location }, suspend_data: left.suspend } });
+  for (const version of versions) {
+    const move = movesOf(traces[version]).at(-1);
+    await goTo(again.frame, `#version=${version}&view=simulate&step=${move.n + 1}`);
+    assert.ok(await again.frame.locator('[data-simulate-check]').isDisabled(), `${version} step ${move.n + 1} not kept`);
+  }
+  assert.deepEqual([...problems, ...again.problems], []);
+  await again.close();
+});
+
 test('the learner\'s language on the site chooses the page\'s, where the page has it', async () => {
   for (const [preferred, language] of [['es', 'es'], ['pt-PT', 'pt-BR'], ['fr', 'en'], ['', 'en']]) {
     const { frame, problems, close } = await launch({ cmi: { student_preference: { language: preferred } } });
@@ -489,11 +544,15 @@ describe('hostile data from the site is ignored: the page starts fresh', { concu
     ['a later format', 'step=2', '{"v":2,"a":{},"e":[]}'],
     ['more than the page wrote', 'step=2', '{"v":1,"a":{},"e":[],"x":"<b>"}'],
     ['an ended version the page has not', 'step=2', '{"v":1,"a":{},"e":["by-guess"]}'],
+    ['moves of a version the page has not', 'step=2', '{"v":1,"a":{},"e":[],"m":{"by-guess":[0]}}'],
+    ['a move at a step that asks none', 'step=2', '{"v":1,"a":{},"e":[],"m":{"@first":[9999]}}'],
+    ['moves that are not steps', 'step=2', '{"v":1,"a":{},"e":[],"m":{"@first":["0","<b>"]}}'],
+    ['moves that are not a list', 'step=2', '{"v":1,"a":{},"e":[],"m":["@first"]}'],
   ];
   for (const [name, location, suspend] of cases) {
     test(name, async () => {
       // The first version and one of its questions, as the page names them.
-      const data = suspend.replace('@first', Object.keys(traces)[0]).replace('@question', 'output');
+      const data = suspend.replaceAll('@first', Object.keys(traces)[0]).replace('@question', 'output');
       const { page, frame, problems, close } = await launch({ cmi: { core: { entry: 'resume' } },
         given: { 'cmi.core.lesson_location': location, 'cmi.suspend_data': data } });
       assert.equal(await hashOf(frame), '#step=1');
