@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
-  address, lessonVariables, open, printed, shownSteps, traces, versions,
+  address, axeViolations, lessonVariables, open, printed, screens, shownSteps, traces, versions,
 } from './browser.mjs';
 import {
   mistakenMoves, movesOf, perform, rightMove, valuesAt,
@@ -119,8 +119,11 @@ test('by keyboard: the arrow keys in the form never step the page, Enter checks,
   const feedback = page.locator('[data-simulate-feedback]');
   assert.equal(await feedback.getAttribute('data-correct'), 'true');
   assert.equal(await feedback.getAttribute('role'), 'status');
-  assert.equal(await page.evaluate(() => document.activeElement.hasAttribute('data-simulate-feedback')), true);
   assert.equal(await page.locator('[data-step]').textContent(), counter);
+  // Done, Enter steps on to see the line run.
+  assert.equal(await page.evaluate(() => document.activeElement.hasAttribute('data-next')), true);
+  await page.keyboard.press('Enter');
+  assert.notEqual(await page.locator('[data-step]').textContent(), counter);
   // Each field has its label.
   const unlabelled = await page.$$eval('[data-simulate] input', (inputs) => inputs.filter((i) => !i.labels.length).length);
   assert.equal(unlabelled, 0);
@@ -200,5 +203,29 @@ test('printed, the view is a trace table: a column for each variable, blank cell
   for (const key of lessonVariables(traces[versions[0]])) {
     const [fn, name] = key.split('.');
     assert.ok(text.includes(`${fn}'s ${name}`) || text.includes(name), `${key} not printed`);
+  }
+});
+
+describe('axe-core finds no violation with a move and its feedback on screen, and nothing scrolls sideways', { concurrency: 2 }, () => {
+  for (const [width, scheme] of screens) {
+    test(`${width} px, ${scheme}`, async () => {
+      const version = versions[0];
+      const moves = movesOf(traces[version]);
+      const { page, problems, close } = await opened(version, moves[0].n, { width, scheme });
+      for (const kind of ['store', 'call', 'return']) {
+        const move = moves.find((m) => m.kind === kind && mistakenMoves(traces[version], m).length)
+          || moves.find((m) => m.kind === kind);
+        await page.goto(address(version, 'simulate', move.n + 1));
+        await page.reload();
+        const [wrong] = mistakenMoves(traces[version], move);
+        await perform(page, kind, wrong ? wrong[1] : rightMove(move, move.changes?.[0]));
+        assert.deepEqual(await axeViolations(page), [], kind);
+        const [scrollWidth, clientWidth] = await page.evaluate(() =>
+          [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+        assert.ok(scrollWidth <= clientWidth, `${kind}: the page scrolls sideways: ${scrollWidth} > ${clientWidth}`);
+      }
+      assert.deepEqual(problems, []);
+      await close();
+    });
   }
 });

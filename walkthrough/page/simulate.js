@@ -293,7 +293,10 @@ const Simulate = (() => {
       if (result.right && !progress.finished) {
         form.querySelectorAll('input').forEach((input) => { if (input.type === 'radio') input.checked = false; else input.value = ''; });
       }
-      feedback.focus();
+      // Done, Enter steps on to see it; otherwise the learner reads why.
+      const next = document.querySelector('[data-next]');
+      if (progress.finished && !next.disabled) next.focus();
+      else feedback.focus();
       document.dispatchEvent(new CustomEvent('performed', { detail: { version, at, kind: task.kind, line: step.line,
         response: response(task, move), right: rightResponse(task), correct: result.right,
         misconception: result.found ? result.found.id : null } }));
