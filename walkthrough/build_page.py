@@ -39,9 +39,9 @@ LIMIT = 400 * 1024
 # the controls last, since they draw the first step. What the first step
 # does not need comes after it.
 EARLY_SCRIPTS = ["state.js", "messages.js"]
-SCRIPTS = ["painted.js", "versions.js", "facts.js", "draw.js", "machine.js", "handout.js", "misconceptions.js", "questions.js",
+SCRIPTS = ["painted.js", "versions.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js",
            "controls.js"]
-LATE_SCRIPTS = ["wasi.js", "run.js", "simulate.js", "scorm.js"]
+LATE_SCRIPTS = ["wasi.js", "run.js", "misconceptions.js", "simulate.js", "scorm.js"]
 
 
 def read(name):

@@ -16,6 +16,12 @@ const Questions = (() => {
   const linesOf = (text) => text.split('\n').filter((line) => line !== '');
   const quoted = (text) => say('question.quoted', { text });
   const unique = (values) => [...new Set(values.map(String))];
+  // Worked out when first asked for: a wrong answer's misconception is not
+  // needed to draw the first step.
+  const later = (make) => {
+    let made = null;
+    return () => (made = made || make());
+  };
   const listed = (names) => Messages.list(names);
   const why = (reasons) => say('question.why', { reasons: Messages.clauses(reasons) });
   // A choice's letter, by its place in its question's list: the same on
@@ -101,32 +107,35 @@ const Questions = (() => {
       const reasons = pairs.map((p) => story(p, during, wasOf(p)));
       // What the line would print had the learner a mistaken model of the
       // call: the first line's words read as the caller's values before it.
-      const mistakes = new Map();
-      const end = steps[shown[backAt - 1]];
-      const words = last.split(' ');
-      const named = words.map((word) => before.frames[0].variables.find((v) => Facts.shown(v.value) === word));
-      // Each model changes what it is about in every parameter alike: a
-      // variable written through its parameter kept as it was, one whose
-      // parameter's own box changed taking what that box ends with (a
-      // pointer's, what it ends pointing at).
-      const wroteTo = (p) => during.some((c) => c.variable === theirsKey(p));
-      const about = (p) => (wroteTo(p) ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true));
-      const thought = (p) => {
-        if (wroteTo(p)) return wasOf(p);
-        const own = valueIn(end, p.callee, p.parameter.name);
-        if (p.how === 'copy') return Facts.shown(own);
-        const at = String(own).match(/0x[0-9a-f]+/i);
-        const there = at && back.frames[0].variables.find((v) => v.address === at[0]);
-        return there ? Facts.shown(there.value) : null;
-      };
-      for (const model of named.every(Boolean) ? pairs.filter(about) : []) {
-        const id = about(model).id;
-        const line = named.map((v) => {
-          const p = pairs.find((q) => q.theirs.name === v.name && about(q) && about(q).id === id);
-          return p ? thought(p) : Facts.shown(valueIn(back, before.frames[0].function, v.name));
-        }).join(' ');
-        if (line !== right && !mistakes.has(line)) mistakes.set(line, about(model));
-      }
+      const mistakes = later(() => {
+        const mistakes = new Map();
+        const end = steps[shown[backAt - 1]];
+        const words = last.split(' ');
+        const named = words.map((word) => before.frames[0].variables.find((v) => Facts.shown(v.value) === word));
+        // Each model changes what it is about in every parameter alike: a
+        // variable written through its parameter kept as it was, one whose
+        // parameter's own box changed taking what that box ends with (a
+        // pointer's, what it ends pointing at).
+        const wroteTo = (p) => during.some((c) => c.variable === theirsKey(p));
+        const about = (p) => (wroteTo(p) ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true));
+        const thought = (p) => {
+          if (wroteTo(p)) return wasOf(p);
+          const own = valueIn(end, p.callee, p.parameter.name);
+          if (p.how === 'copy') return Facts.shown(own);
+          const at = String(own).match(/0x[0-9a-f]+/i);
+          const there = at && back.frames[0].variables.find((v) => v.address === at[0]);
+          return there ? Facts.shown(there.value) : null;
+        };
+        for (const model of named.every(Boolean) ? pairs.filter(about) : []) {
+          const id = about(model).id;
+          const line = named.map((v) => {
+            const p = pairs.find((q) => q.theirs.name === v.name && about(q) && about(q).id === id);
+            return p ? thought(p) : Facts.shown(valueIn(back, before.frames[0].function, v.name));
+          }).join(' ');
+          if (line !== right && !mistakes.has(line)) mistakes.set(line, about(model));
+        }
+        return mistakes;
+      });
       questions.push({
         id: 'output',
         at: callAt - 1,
@@ -156,16 +165,19 @@ const Questions = (() => {
       const reason = involved.map((p) => story(p, changed, Facts.shown(valueIn(step, p.caller, p.theirs.name))));
       // A caller's variable taken as changed: one whose copy changed, or
       // one the line reads; none taken as changed where one was written.
-      const mistakes = new Map();
-      const stored = changed.map((c) => String(c.to));
-      for (const p of pairs) {
-        if (theirs.includes(whose(p))) continue;
-        const found = changed.some((c) => c.variable === own(p)) ? Misconceptions.changedThough(p, false)
-          : stored.includes(Facts.shown(valueIn(step, p.caller, p.theirs.name))) && Misconceptions.readThough(p);
-        if (found) mistakes.set(whose(p), found);
-      }
-      const written = pairs.find((p) => theirs.includes(whose(p)));
-      if (written && Misconceptions.keptThough(written)) mistakes.set(none, Misconceptions.keptThough(written));
+      const mistakes = later(() => {
+        const mistakes = new Map();
+        const stored = changed.map((c) => String(c.to));
+        for (const p of pairs) {
+          if (theirs.includes(whose(p))) continue;
+          const found = changed.some((c) => c.variable === own(p)) ? Misconceptions.changedThough(p, false)
+            : stored.includes(Facts.shown(valueIn(step, p.caller, p.theirs.name))) && Misconceptions.readThough(p);
+          if (found) mistakes.set(whose(p), found);
+        }
+        const written = pairs.find((p) => theirs.includes(whose(p)));
+        if (written && Misconceptions.keptThough(written)) mistakes.set(none, Misconceptions.keptThough(written));
+        return mistakes;
+      });
       questions.push({
         id: 'line',
         at: n,
@@ -189,10 +201,12 @@ const Questions = (() => {
       const step = steps[shown[backAt - 1]];
       const right = Facts.shown(valueIn(back, p.caller, p.theirs.name));
       const was = wasOf(p);
-      const mistakes = new Map();
-      const found = right !== was ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true);
       // Kept: the value before the call; changed back: any other.
       const fits = (choice) => choice !== right && (right !== was ? choice === was : true);
+      const mistakes = later(() => {
+        const found = right !== was ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true);
+        return new Map(found ? questions.find((q) => q.id === 'return').choices.filter(fits).map((c) => [c, found]) : []);
+      });
       const after = p.how === 'copy'
         ? say('question.return.copy', { parameter: Facts.whose(p.callee, p.parameter.name) })
         : say('question.return.same');
@@ -212,8 +226,6 @@ const Questions = (() => {
         reason: say('question.return.why', { story: story(p, during, wasOf(p)), after }),
         mistakes,
       });
-      const asking = questions[questions.length - 1];
-      if (found) for (const choice of asking.choices.filter(fits)) mistakes.set(choice, found);
     }
     // A question with one choice asks nothing.
     return questions.filter((question) => question.choices.length > 1);
@@ -237,13 +249,13 @@ const Questions = (() => {
     const right = choice === question.right;
     if (right) return say('feedback.right', { answer: question.answer, reason: question.reason });
     const wrong = say('feedback.wrong', { answer: question.answer, choice: quoted(choice), reason: question.reason });
-    const mistake = question.mistakes.get(choice);
+    const mistake = question.mistakes().get(choice);
     return mistake ? `${wrong} ${Misconceptions.explain(mistake)}` : wrong;
   }
   // The misconception a checked choice shows; null for a right one, or
   // one that fits none.
   const mistakeOf = (question, choice) => (choice === question.right ? null
-    : (question.mistakes.get(choice) || { id: null }).id);
+    : (question.mistakes().get(choice) || { id: null }).id);
 
   // -------------------------------------------------------------------
   // On screen
