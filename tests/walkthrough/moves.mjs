@@ -5,7 +5,7 @@
 // makes; and performing a move as a learner does.
 
 import assert from 'node:assert/strict';
-import { lessonVariables, shownSteps } from './browser.mjs';
+import { lessonVariables, shownSteps, sourceLine } from './browser.mjs';
 
 export const valuesAt = (step) => new Map(step.frames.flatMap((frame) => frame.variables
   .map((v) => [`${frame.function}.${v.name}`, v.value])));
@@ -51,6 +51,20 @@ export function movesOf(trace) {
     const last = new Map();
     for (const s of trace.steps.slice(index + 1, lesson[n + 1] + 1)) {
       for (const c of (s.instructions || []).flatMap((i) => i.changes || [])) if (used.has(c.variable)) last.set(c.variable, c);
+    }
+    // A store of what a box already holds leaves no change in the trace:
+    // its line, `a = b;` or `*a = b;`, names the box.
+    const assigned = /^\s*(\*?)(\w+)\s*=\s*\*?\w+\s*;/.exec(sourceLine(trace, step));
+    const routine = step.frames.length > 1 ? step.frames.at(-1) : null;
+    const named = assigned && routine && routine.variables.find((v) => v.name === assigned[2]);
+    if (named) {
+      const at = assigned[1] === '*' ? named.value : named.refers_to;
+      const owner = at === undefined ? `${routine.function}.${named.name}`
+        : step.frames[0].variables.filter((m) => m.address === at).map((m) => `main.${m.name}`)[0];
+      const after = valuesAt(next);
+      if (owner && used.has(owner) && !last.has(owner) && after.has(owner)) {
+        last.set(owner, { variable: owner, from: valuesAt(step).get(owner), to: after.get(owner) });
+      }
     }
     if (!last.size) return null;
     const deep = step.frames.length > 1;

@@ -188,6 +188,8 @@ describe('the feedback explains with the trace\'s facts, in words and announced'
 // gives, named as nothing.
 function mistakenModels(trace) {
   const lesson = shownSteps(trace, 'lesson').map((index) => trace.steps[index]);
+  const valuesAt = (step) => new Map(step.frames.flatMap((frame) => frame.variables
+    .map((v) => [`${frame.function}.${v.name}`, v.value])));
   const call = lesson.findIndex((step, n) => n > 0 && inExchange(step) && step.event === 'call');
   const back = lesson.findIndex((step, n) => n > call && !inExchange(step));
   const [main, routine] = lesson[call].frames;
@@ -225,6 +227,37 @@ function mistakenModels(trace) {
     output: onCall.map((id) => [id, printedNames.map((name) => afterUnder(id)[name]).join(' ')]),
     return: onCall.map((id) => [id, String(afterUnder(id).x)]),
   };
+  // The routine's lines all at once: each `a = b;` (either through a *)
+  // reads b as it was when the routine began. Not where a line that
+  // writes is another kind, or reads what had no value yet.
+  const boxOf = (step, through, name) => {
+    const v = step.frames[1].variables.find((w) => w.name === name);
+    const at = through ? v?.value : v?.refers_to;
+    if (!v || (through && !/\*\s*$/.test(v.type))) return null;
+    if (at === undefined) return `exchange_values.${name}`;
+    const m = step.frames[0].variables.find((w) => w.address === at);
+    return m ? `main.${m.name}` : null;
+  };
+  const start = valuesAt(lesson[call]);
+  const together = new Map(start);
+  let whole = true;
+  for (let n = call; n < back; n += 1) {
+    const code = sourceLine(trace, lesson[n]).replace(/^\s*(const\s+)?(std::)?\w+\s*[*&]?\s+(?=\*?\w+\s*=)/, '');
+    const parts = /^\s*(\*?)(\w+)\s*=\s*(\*?)(\w+)\s*;/.exec(code);
+    // An assignment writes even where the value stays, and the trace has
+    // no change for it; any other line that writes is no model's.
+    const writes = parts || trace.steps.slice(trace.steps.indexOf(lesson[n]) + 1, trace.steps.indexOf(lesson[n + 1]) + 1)
+      .some((s) => (s.instructions || []).some((i) => (i.changes || []).length));
+    if (!writes) continue;
+    const target = parts && boxOf(lesson[n], parts[1] === '*', parts[2]);
+    const source = parts && boxOf(lesson[n], parts[3] === '*', parts[4]);
+    if (!target || !source || start.get(source) === null || start.get(source) === undefined) whole = false;
+    else together.set(target, start.get(source));
+  }
+  if (whole) {
+    models.output.push(['stale-value', printedNames.map((name) => together.get(`main.${name}`)).join(' ')]);
+    models.return.push(['stale-value', String(together.get('main.x'))]);
+  }
   const { line } = expected(trace);
   if (line) {
     const step = lesson[line.step - 1];

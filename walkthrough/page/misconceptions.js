@@ -144,11 +144,36 @@ const Misconceptions = (() => {
     return null;
   }
 
+  // The caller's values after the routine's lesson steps (trace indices,
+  // from its call to its return) had every line read what it reads as it
+  // was when the routine began: the routine's lines taken all at once.
+  // Null where a line writes memory and is no assignment of one variable
+  // to another, or reads what had no value then.
+  function allAtOnce(trace, steps) {
+    const start = trace.steps[steps[0]];
+    const values = Facts.valuesOf(start);
+    const held = new Map(values);
+    for (let k = 0; k + 1 < steps.length; k += 1) {
+      const step = trace.steps[steps[k]];
+      const line = lineAt(trace, step);
+      // An assignment writes even what leaves a value as it was, which
+      // the trace records no change for.
+      const writes = line || trace.steps.slice(steps[k] + 1, steps[k + 1] + 1)
+        .some((s) => (s.instructions || []).some((i) => (i.changes || []).length));
+      if (!writes) continue;
+      const target = line && boxOf(step, line.target);
+      const source = line && boxOf(step, line.source);
+      if (!target || !source || values.get(source) === null || values.get(source) === undefined) return null;
+      held.set(target, values.get(source));
+    }
+    return held;
+  }
+
   // Why the answer fits it, in the page's language.
   function explain(found) {
     return say('misconception.named', { name: say(`misconception.${found.id}.name`),
       explanation: say(`misconception.${found.id}.explain`, found.words) });
   }
 
-  return { CATALOGUE, ids, keptThough, changedThough, readThough, explain, assignment, ofStore, ofCall, ofReturn };
+  return { CATALOGUE, ids, keptThough, changedThough, readThough, explain, assignment, boxOf, ofStore, ofCall, ofReturn, allAtOnce };
 })();

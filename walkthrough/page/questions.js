@@ -92,6 +92,14 @@ const Questions = (() => {
     const before = steps[shown[callAt - 1]];
     const back = steps[shown[backAt]];
     const pairs = Facts.partners(trace, call);
+    // A stale read's words: the caller's variable the routine changed
+    // first, from its value then to the one it ends with.
+    const staleWords = () => {
+      const first = during.find((c) => pairs.some((p) => c.variable === theirsKey(p)));
+      const p = first && pairs.find((q) => theirsKey(q) === first.variable);
+      return p ? { owner: whose(p), was: Facts.shown(first.from), now: Facts.shown(first.to) }
+        : { owner: '', was: '', now: '' };
+    };
     const wasOf = (p) => Facts.shown(valueIn(before, p.caller, p.theirs.name));
     const during = changesBetween(trace, shown[callAt - 1], shown[backAt]);
     const source = (step) => (trace.sources[step.file] || '').split('\n')[step.line - 1];
@@ -133,6 +141,12 @@ const Questions = (() => {
             return p ? thought(p) : Facts.shown(valueIn(back, before.frames[0].function, v.name));
           }).join(' ');
           if (line !== right && !mistakes.has(line)) mistakes.set(line, about(model));
+        }
+        // The routine's lines taken all at once.
+        const held = Misconceptions.allAtOnce(trace, shown.slice(callAt, backAt));
+        const stale = held && named.map((v) => Facts.shown(held.get(`${before.frames[0].function}.${v.name}`))).join(' ');
+        if (stale && stale !== right && !mistakes.has(stale)) {
+          mistakes.set(stale, { id: 'stale-value', words: staleWords(held) });
         }
         return mistakes;
       });
@@ -205,7 +219,13 @@ const Questions = (() => {
       const fits = (choice) => choice !== right && (right !== was ? choice === was : true);
       const mistakes = later(() => {
         const found = right !== was ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true);
-        return new Map(found ? questions.find((q) => q.id === 'return').choices.filter(fits).map((c) => [c, found]) : []);
+        const made = new Map(found ? questions.find((q) => q.id === 'return').choices.filter(fits)
+          .map((c) => [c, found]) : []);
+        // The routine's lines taken all at once.
+        const held = Misconceptions.allAtOnce(trace, shown.slice(callAt, backAt));
+        const stale = held && Facts.shown(held.get(theirsKey(p)));
+        if (stale && stale !== right && !made.has(stale)) made.set(stale, { id: 'stale-value', words: staleWords(held) });
+        return made;
       });
       const after = p.how === 'copy'
         ? say('question.return.copy', { parameter: Facts.whose(p.callee, p.parameter.name) })

@@ -63,6 +63,14 @@ const Simulate = (() => {
           frames: step.frames.map((frame) => frame.function), values };
       }
       const changes = changesAfter(trace, lesson, n).filter((change) => used(change.variable));
+      // A store of the value a box already holds is a store the trace
+      // records no change for: the line says which box it writes.
+      const line = Misconceptions.assignment(Facts.codeAt(trace, step.file, step.line));
+      const target = line && Misconceptions.boxOf(step, line.target);
+      if (target && used(target) && !changes.some((change) => change.variable === target)) {
+        const held = Facts.valuesOf(after);
+        if (held.has(target)) changes.push({ variable: target, from: Facts.valuesOf(step).get(target), to: held.get(target) });
+      }
       return changes.length ? { kind: 'store', changes } : null;
     });
     made.set(trace, tasks);
