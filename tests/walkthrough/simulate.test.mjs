@@ -199,11 +199,17 @@ test('printed, the view is a trace table: a column for each variable, blank cell
     assert.equal(tables[0].rows.length, moves.length);
     assert.ok(tables[0].rows.every((row) => Object.values(row).every((cell) => cell === '')), 'blank cells to fill in');
     moves.forEach((move, r) => {
-      const after = valuesAt(trace.steps[lesson[move.n + 1]]);
+      const next = trace.steps[lesson[move.n + 1]];
+      const after = valuesAt(next);
       for (const key of used) {
-        if (after.has(key) && after.get(key) !== null && typeof after.get(key) === 'number') {
-          assert.equal(tables[1].rows[r][key], String(after.get(key)), `${version} row ${r + 1} ${key}`);
-        }
+        if (!after.has(key) || typeof after.get(key) !== 'number') continue;
+        // A reference's cell names main's variable it is, with its value.
+        const variable = next.frames.flatMap((f) => f.variables.map((v) => [`${f.function}.${v.name}`, v]))
+          .find(([k]) => k === key)[1];
+        const named = variable.refers_to !== undefined
+          && next.frames[0].variables.find((m) => m.address === variable.refers_to);
+        assert.equal(tables[1].rows[r][key], named ? `${after.get(key)}, in main's ${named.name}` : String(after.get(key)),
+          `${version} row ${r + 1} ${key}`);
       }
     });
     assert.deepEqual(problems, []);

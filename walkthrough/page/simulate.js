@@ -343,11 +343,21 @@ const Simulate = (() => {
     const table = (filled) => element('table', { class: 'trace-table', 'data-trace-table': filled ? 'key' : 'blank' }, head(),
       element('tbody', {}, ...rows.map(([index, n]) => {
         const step = trace.steps[index];
-        const after = Facts.valuesOf(trace.steps[lesson[n + 1]]);
+        const next = trace.steps[lesson[n + 1]];
+        const after = Facts.valuesOf(next);
+        // A reference's cell names the box it is, never a value of its own.
+        const cell = (key) => {
+          if (!after.has(key)) return say('simulate.table.none');
+          const frame = next.frames.find((f) => f.function === key.slice(0, key.indexOf('.')));
+          const variable = frame.variables.find((v) => Facts.key(frame, v) === key);
+          const named = variable.refers_to !== undefined && Facts.owner(next, variable.refers_to);
+          return named ? say('simulate.table.refers', { value: Facts.shown(after.get(key)),
+            owner: Facts.whose(named.frame.function, named.variable.name) }) : Facts.shown(after.get(key));
+        };
         return element('tr', {}, element('th', { scope: 'row' }, String(n + 1)),
           element('td', {}, element('code', {}, `${step.line}  ${Facts.codeAt(trace, step.file, step.line).trim()}`)),
           ...columns.map((key) => element('td', { 'data-column': key },
-            filled ? (after.has(key) ? Facts.shown(after.get(key)) : say('simulate.table.none')) : '')));
+            filled ? cell(key) : '')));
       })));
     const section = document.getElementById('handout');
     section.replaceChildren(element('h1', {}, say('page.title')), element('p', {}, title),
