@@ -165,12 +165,20 @@ def main(argv):
             print("build_page: messages/%s" % fault, file=sys.stderr)
         return 1
     languages = list(manifest["languages"])
+    # The pseudo-locale's catalogue is the tests' own: the page keeps its
+    # budget without it.
+    allowed = LIMIT
     if with_pseudo:
         messages[catalogues.PSEUDO] = catalogues.pseudo(messages[catalogues.SOURCE])
         languages.append(catalogues.PSEUDO)
         for version in given:
             for key in ("label", "summary"):
                 version[key][catalogues.PSEUDO] = catalogues.pseudo_text(version[key][catalogues.SOURCE])
+        # As the page holds them: its catalogue, and each version's label
+        # and summary, in its data and in its markup.
+        allowed += len(as_script_data(messages[catalogues.PSEUDO]))
+        allowed += 2 * sum(len(as_script_data([version[key][catalogues.PSEUDO] for key in ("label", "summary")]))
+                           for version in given)
 
     style = read("style.css")
     early_scripts = [read(name) for name in EARLY_SCRIPTS]
@@ -243,9 +251,9 @@ def main(argv):
     # One pass, so nothing inserted is taken for a placeholder.
     page = re.sub("@(%s)@" % "|".join(parts), lambda match: parts[match.group(1)], template)
     size = len(page.encode("utf-8"))
-    if size > LIMIT:
+    if size > allowed:
         print("build_page: the page is %d bytes, over its %d; each version beside the program costs it %s"
-              % (size, LIMIT, ", ".join("%s %d" % cost for cost in costs) or "nothing"), file=sys.stderr)
+              % (size, allowed, ", ".join("%s %d" % cost for cost in costs) or "nothing"), file=sys.stderr)
         return 1
     try:
         with open(output, "w", encoding="utf-8") as stream:
