@@ -24,7 +24,7 @@ const Handout = (() => {
     const whole = (trace.sources[routine.file] || '').split('\n').map((text, n) => n + 1)
       .filter((line) => Facts.codeAt(trace, routine.file, line).trim() !== '');
     const ran = [...new Set(steps.filter((step) => step.function === caller).map((step) => step.line))].sort((a, b) => a - b);
-    return [element('p', {}, say('worksheet.routine', { file: routine.file })), numbered(trace, routine.file, whole),
+    return [element('p', {}, say('worksheet.routine', { function: caller, file: routine.file })), numbered(trace, routine.file, whole),
       element('p', {}, say('worksheet.caller', { function: caller, file: steps[0].file })),
       numbered(trace, steps[0].file, ran)];
   }
