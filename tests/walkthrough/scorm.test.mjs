@@ -13,7 +13,7 @@ import { copyFileSync, mkdirSync, readFileSync, utimesSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { drawn, manifest as made, newPage, shownSteps, traces, until, work } from './browser.mjs';
+import { drawn, manifest as made, newPage, shownSteps, traces, until, versions, work } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
 // The browser build, which the package's exports do not name.
@@ -144,6 +144,8 @@ async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {}, st
 const held = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.API.renderCMIToJSONObject())).cmi);
 const listOf = (list) => Object.values(list.childArray ?? list).filter((item) => item && typeof item === 'object' && 'id' in item);
 const interactionsOf = (cmi) => listOf(cmi.interactions);
+const patternsOf = (item) => Object.values(item.correct_responses.childArray ?? item.correct_responses)
+  .filter((r) => r && typeof r === 'object' && 'pattern' in r).map((r) => r.pattern);
 // The page leaves for good, as when the learner closes it.
 const leave = (page) => page.evaluate(() => new Promise((done) => {
   const frame = document.querySelector('iframe');
@@ -421,16 +423,21 @@ test('each move is an interaction linked to the misconception it shows; the move
       await goTo(frame, hash);
       // A wrong move a mistaken model makes, where there is one, then the
       // right one, box by box.
+      // The line the step runs, as the source numbers it; a store's right
+      // response every box it changes with the value it will hold.
+      const line = traces[version].steps[shownSteps(traces[version], 'lesson')[move.n]].line;
+      const id = `${version}.step${move.n + 1}.line${line}.${move.kind}`.replace(/[^A-Za-z0-9_.-]/g, '_');
+      const pattern = move.kind === 'store' ? move.changes.map((c) => `${c.variable}=${c.to}`).join(',') : null;
       const [wrong] = mistakenMoves(traces[version], move);
       if (wrong) {
         const result = await perform(frame, move.kind, wrong[1]);
-        expected.push({ version, n: move.n, correct: 'wrong', misconception: result.misconception });
+        expected.push({ id, pattern, correct: 'wrong', misconception: result.misconception });
         assert.equal(result.misconception, wrong[0]);
       }
       for (const change of move.kind === 'store' ? move.changes : [null]) {
         const result = await perform(frame, move.kind, rightMove(move, change));
         assert.equal(result.correct, 'true');
-        expected.push({ version, n: move.n, correct: 'correct', misconception: null });
+        expected.push({ id, pattern, correct: 'correct', misconception: null });
         longest = Math.max(longest, (await held(page)).suspend_data.length);
       }
     }
@@ -439,12 +446,24 @@ test('each move is an interaction linked to the misconception it shows; the move
   const moves = interactionsOf(cmi).filter((item) => item.type === 'fill-in');
   assert.equal(moves.length, expected.length);
   moves.forEach((item, k) => {
-    const { version, n, correct, misconception } = expected[k];
-    assert.ok(item.id.startsWith(`${version.replace(/[^A-Za-z0-9_.-]/g, '_')}.step${n + 1}.`), item.id);
+    const { id, pattern, correct, misconception } = expected[k];
+    assert.equal(item.id, id);
     assert.equal(item.result, correct);
+    if (pattern) assert.deepEqual(patternsOf(item), [pattern], id);
     assert.ok(item.student_response.length > 0 && item.student_response.length <= 255);
     assert.deepEqual(listOf(item.objectives).map((objective) => objective.id), misconception ? [misconception] : []);
   });
+  // The teachers' guide's examples of a move are what the page sends.
+  const guide = readFileSync(new URL('../../docs/teachers.md', import.meta.url), 'utf8');
+  const sent = new Set(moves.map((item) => item.id));
+  const responses = new Set(moves.flatMap((item) => [item.student_response,
+    ...patternsOf(item)]).flatMap((r) => r.split(',')));
+  const examples = [...guide.matchAll(/`([\w-]+\.step\d+\.line\d+\.\w+)`/g)].map((m) => m[1]);
+  assert.ok(examples.length > 0, 'the guide gives no example of a move');
+  for (const example of examples.filter((e) => versions.includes(e.split('.')[0]))) {
+    assert.ok(sent.has(example), `the guide's ${example} is never sent: ${[...sent].filter((e) => e.startsWith(example.split('.')[0])).join(' ')}`);
+  }
+  for (const [, example] of guide.matchAll(/`(\w+\.\w+=[^`,]+)`/g)) assert.ok(responses.has(example), `the guide's ${example}`);
   const shown = [...new Set(expected.map((e) => e.misconception).filter(Boolean))];
   assert.deepEqual(listOf(cmi.objectives).map((objective) => objective.id).sort(), shown.sort());
   // Every move of every version done, and still well within what SCORM 1.2 keeps.
@@ -460,6 +479,55 @@ test('each move is an interaction linked to the misconception it shows; the move
     await goTo(again.frame, `#version=${version}&view=simulate&step=${move.n + 1}`);
     assert.ok(await again.frame.locator('[data-simulate-check]').isDisabled(), `${version} step ${move.n + 1} not kept`);
   }
+  assert.deepEqual([...problems, ...again.problems], []);
+  await again.close();
+});
+
+test('a move shown is not a move performed: apart on screen, in the site\'s data and on resuming; a step only looked at is neither', async () => {
+  const version = versions[0];
+  const trace = traces[version];
+  const [shown, done, looked] = movesOf(trace);
+  const hashAt = (move) => `#version=${version}&view=simulate&step=${move.n + 1}`;
+  const line = (move) => trace.steps[shownSteps(trace, 'lesson')[move.n]].line;
+  const { page, frame, problems, close } = await launch();
+  await goTo(frame, hashAt(shown));
+  await frame.click('[data-simulate-show]');
+  await goTo(frame, hashAt(done));
+  for (const change of done.kind === 'store' ? done.changes : [null]) await perform(frame, done.kind, rightMove(done, change));
+  await goTo(frame, hashAt(looked));
+  await goTo(frame, `#version=${version}&view=simulate&step=1`);
+  const cmi = await held(page);
+  const moves = interactionsOf(cmi).filter((item) => item.type === 'fill-in');
+  assert.deepEqual(moves.map((item) => [item.id, item.result]), [
+    [`${version}.step${shown.n + 1}.line${line(shown)}.${shown.kind}`, 'neutral'],
+    ...(done.kind === 'store' ? done.changes : [null]).map(() => [`${version}.step${done.n + 1}.line${line(done)}.${done.kind}`, 'correct']),
+  ]);
+  // Shown, the learner gave nothing, and the site has what was shown.
+  assert.equal(moves[0].student_response, '');
+  assert.ok(patternsOf(moves[0])[0].length > 0);
+  const kept = JSON.parse(cmi.suspend_data);
+  assert.deepEqual([kept.m, kept.s], [{ [version]: [done.n] }, { [version]: [shown.n] }]);
+  await close();
+
+  const again = await launch({ cmi: { core: { entry: 'resume', lesson_status: 'incomplete',
+    lesson_location: cmi.core.lesson_location }, suspend_data: cmi.suspend_data } });
+  const seen = async (move) => {
+    await goTo(again.frame, hashAt(move));
+    const feedback = again.frame.locator('[data-simulate-feedback]');
+    return { closed: await again.frame.locator('[data-simulate-check]').isDisabled(),
+      correct: await feedback.getAttribute('data-correct'), said: await feedback.textContent() };
+  };
+  // Each value the line writes is in the words, performed or shown.
+  const values = (move) => (move.kind === 'store' ? move.changes.map((c) => String(c.to)) : []);
+  const afterShown = await seen(shown);
+  assert.deepEqual([afterShown.closed, afterShown.correct], [true, null], afterShown.said);
+  for (const value of values(shown)) assert.ok(afterShown.said.includes(value), afterShown.said);
+  const afterDone = await seen(done);
+  assert.deepEqual([afterDone.closed, afterDone.correct], [true, 'true'], afterDone.said);
+  for (const value of values(done)) assert.ok(afterDone.said.includes(value), afterDone.said);
+  assert.notEqual(afterShown.said, afterDone.said);
+  const afterLooked = await seen(looked);
+  assert.deepEqual([afterLooked.closed, afterLooked.correct, afterLooked.said], [false, null, '']);
   assert.deepEqual([...problems, ...again.problems], []);
   await again.close();
 });
@@ -548,11 +616,19 @@ describe('hostile data from the site is ignored: the page starts fresh', { concu
     ['a move at a step that asks none', 'step=2', '{"v":1,"a":{},"e":[],"m":{"@first":[9999]}}'],
     ['moves that are not steps', 'step=2', '{"v":1,"a":{},"e":[],"m":{"@first":["0","<b>"]}}'],
     ['moves that are not a list', 'step=2', '{"v":1,"a":{},"e":[],"m":["@first"]}'],
+    ['a move at a step of the lesson with none to perform', 'step=2', '{"v":1,"a":{},"e":[],"m":{"@first":[@quiet]}}'],
+    ['a move shown at a step with none to perform', 'step=2', '{"v":1,"a":{},"e":[],"s":{"@first":[@quiet]}}'],
+    ['a move both performed and shown', 'step=2', '{"v":1,"a":{},"e":[],"m":{"@first":[@move]},"s":{"@first":[@move]}}'],
   ];
+  // A step of the first version's lesson with no move, and one with a move.
+  const first = Object.keys(traces)[0];
+  const moves = movesOf(traces[first]);
+  const quiet = shownSteps(traces[first], 'lesson').findIndex((index, n) => !moves.some((m) => m.n === n));
   for (const [name, location, suspend] of cases) {
     test(name, async () => {
       // The first version and one of its questions, as the page names them.
-      const data = suspend.replaceAll('@first', Object.keys(traces)[0]).replace('@question', 'output');
+      const data = suspend.replaceAll('@first', first).replace('@question', 'output').replace('@quiet', quiet)
+        .replaceAll('@move', moves[0].n);
       const { page, frame, problems, close } = await launch({ cmi: { core: { entry: 'resume' } },
         given: { 'cmi.core.lesson_location': location, 'cmi.suspend_data': data } });
       assert.equal(await hashOf(frame), '#step=1');

@@ -27,11 +27,24 @@ describe('each step that writes memory is performed, and the right move is taken
   for (const version of versions) {
     test(version, async () => {
       const moves = movesOf(traces[version]);
+      const used = lessonVariables(traces[version]);
       assert.ok(moves.some((m) => m.kind === 'store') && moves.some((m) => m.kind === 'return'), version);
       const { page, problems, close } = await open(address(version, 'simulate', 1));
       for (const move of moves) {
         await page.goto(address(version, 'simulate', move.n + 1));
         await page.reload();
+        if (move.kind === 'store') {
+          // The boxes offered are the exchange's on screen, no other.
+          const offered = await page.$$eval('[data-simulate] input[data-target]', (inputs) => inputs.map((i) => i.dataset.target));
+          assert.deepEqual(offered.sort(), [...move.before.keys()].filter((key) => used.has(key)).sort(),
+            `${version} step ${move.n + 1}: the boxes offered`);
+        }
+        if (move.kind === 'return') {
+          // The caller's box taken away is wrong, whatever the values.
+          const right = rightMove(move);
+          const caller = await perform(page, 'return', { ...right, frame: 'main' });
+          assert.equal(caller.correct, 'false', `${version} step ${move.n + 1}: main's box goes: ${caller.said}`);
+        }
         const all = move.kind === 'store' ? move.changes : [null];
         for (const [k, change] of all.entries()) {
           const result = await perform(page, move.kind, rightMove(move, change));
@@ -58,15 +71,55 @@ describe('each wrong move a mistaken model makes is named as that misconception'
     test(version, async () => {
       const { page, problems, close } = await open(address(version, 'simulate', 1));
       let named = 0;
-      for (const move of movesOf(traces[version])) {
-        for (const [id, wrong] of mistakenMoves(traces[version], move)) {
+      const trace = traces[version];
+      const lesson = shownSteps(trace, 'lesson');
+      for (const move of movesOf(trace)) {
+        // Where each box is, from the step and the one after (a call's
+        // parameters are there only once it is made).
+        const where = new Map([lesson[move.n], lesson[move.n + 1]].flatMap((index) => trace.steps[index].frames
+          .flatMap((frame) => frame.variables.map((v) => [`${frame.function}.${v.name}`, v.address]))));
+        for (const [id, wrong] of mistakenMoves(trace, move)) {
           await page.goto(address(version, 'simulate', move.n + 1));
           await page.reload();
           const result = await perform(page, move.kind, wrong);
-          assert.equal(result.correct, 'false', `${version} step ${move.n + 1} ${JSON.stringify(wrong)}`);
-          assert.equal(result.misconception, id, `${version} step ${move.n + 1} ${JSON.stringify(wrong)}: ${result.said}`);
+          const what = `${version} step ${move.n + 1} ${JSON.stringify(wrong)}: ${result.said}`;
+          assert.equal(result.correct, 'false', what);
+          assert.equal(result.misconception, id, what);
           assert.ok(result.said.includes(catalogue('en')[`misconception.${id}.name`]), result.said);
+          // A copy is explained at its own address; a reference or a
+          // pointer by where main's variable is.
+          const addresses = result.said.match(/0x[0-9a-f]+/g) || [];
+          const copy = ['copy-is-alias', 'copy-back'].includes(id);
+          const pairs = move.pairs || move.values.map((v) => v.p).filter(Boolean);
+          const allowed = pairs.filter((p) => (p.kind === 'copy') === copy)
+            .map((p) => where.get(copy ? p.own : p.theirs));
+          for (const at of addresses) assert.ok(allowed.includes(at), `${what}: ${at} is not ${allowed.join(' or ')}`);
+          if (['copy-is-alias', 'copy-back', 'reference-is-copy', 'pointer-is-pointee'].includes(id)) {
+            assert.ok(addresses.length > 0, `${what}: no address`);
+          }
+          // A stale read: the box changed from what the learner used to
+          // what the line reads now.
+          if (id === 'stale-value') {
+            const change = move.changes.find((c) => c.variable === wrong.target);
+            assert.ok(result.said.includes(`from ${wrong.value} to ${change.to}`), what);
+          }
           named += 1;
+        }
+        // A parameter paired with another of main's variables than its
+        // own fits none of the mistaken models of its own variable.
+        if (move.kind === 'call') {
+          const right = rightMove(move).relations;
+          for (const p of move.pairs) {
+            for (const other of move.pairs.filter((q) => q.theirs !== p.theirs)) {
+              for (const how of ['copy', 'refers', 'points']) {
+                await page.goto(address(version, 'simulate', move.n + 1));
+                await page.reload();
+                const result = await perform(page, 'call', { relations: { ...right, [p.name]: `${how}:${other.theirs}` } });
+                assert.deepEqual([result.correct, result.misconception], ['false', null],
+                  `${version}: ${p.name} ${how} ${other.theirs}: ${result.said}`);
+              }
+            }
+          }
         }
         // A move no model makes is wrong, and named as nothing.
         if (move.kind === 'store') {
@@ -156,19 +209,25 @@ test('asked to be shown, the page gives the move, and the learner steps on', asy
   await close();
 });
 
-test('in Spanish and Portuguese the form and its feedback are the language\'s own', async () => {
+test('in Spanish and Portuguese the form and its feedback are the language\'s own, opened so or switched to after a move', async () => {
   const version = versions[0];
   const english = catalogue('en');
   const move = movesOf(traces[version]).find((m) => m.kind === 'store' && mistakenMoves(traces[version], m).length);
   const [id, wrong] = mistakenMoves(traces[version], move)[0];
-  for (const language of ['es', 'pt-BR']) {
+  for (const [language, switched] of [['es', false], ['pt-BR', false], ['es', true], ['pt-BR', true]]) {
     const words = catalogue(language);
-    const { page, problems, close } = await open(`${address(version, 'simulate', move.n + 1)}&lang=${language}`);
+    const { page, problems, close } = await open(`${address(version, 'simulate', move.n + 1)}${switched ? '' : `&lang=${language}`}`);
     await page.reload();
-    const result = await perform(page, move.kind, wrong);
+    let result = await perform(page, move.kind, wrong);
+    if (switched) {
+      await page.click(`[data-lang="${language}"]`);
+      const feedback = page.locator('[data-simulate-feedback]');
+      result = { misconception: await feedback.getAttribute('data-misconception'), said: await feedback.textContent() };
+    }
     assert.equal(result.misconception, id);
-    assert.ok(result.said.includes(words[`misconception.${id}.name`]), result.said);
+    assert.ok(result.said.includes(words[`misconception.${id}.name`]), `${language}: ${result.said}`);
     const text = await page.locator('[data-simulate]').innerText();
+    assert.ok(text.includes(words['simulate.store.ask']), `${language}: the question is not the language's: ${text}`);
     for (const key of Object.keys(english).filter((k) => k.startsWith('simulate.') || k.startsWith('misconception.'))) {
       const message = english[key];
       if (typeof message !== 'string' || message === words[key]) continue;

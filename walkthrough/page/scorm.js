@@ -110,13 +110,19 @@
       }
       if (Object.keys(given).length) answers[version] = given;
     }
-    // The steps performed to the end in the view the learner runs.
-    const moves = {};
+    // The steps of the view the learner runs performed to the end (m),
+    // and those the learner asked to be shown (s), apart.
+    const moves = { m: {}, s: {} };
     for (const [version, steps] of State.performed) {
-      const finished = [...steps].filter(([, progress]) => progress.finished).map(([at]) => at);
-      if (Versions.names.includes(version) && finished.length) moves[version] = finished;
+      if (!Versions.names.includes(version)) continue;
+      for (const [at, progress] of steps) {
+        if (!progress.finished) continue;
+        const kind = progress.shown ? 's' : 'm';
+        (moves[kind][version] = moves[kind][version] || []).push(at);
+      }
     }
-    return JSON.stringify({ v: 1, a: answers, e: [...ended], ...(Object.keys(moves).length ? { m: moves } : {}) });
+    const kinds = Object.fromEntries(Object.entries(moves).filter(([, given]) => Object.keys(given).length));
+    return JSON.stringify({ v: 1, a: answers, e: [...ended], ...kinds });
   }
 
   function record() {
@@ -141,8 +147,9 @@
     } catch (error) {
       return null;
     }
-    if (!plain(saved) || !['a,e,v', 'a,e,m,v'].includes(Object.keys(saved).sort().join()) || saved.v !== 1
-      || !plain(saved.a) || !Array.isArray(saved.e) || (saved.m !== undefined && !plain(saved.m))) return null;
+    if (!plain(saved) || !['a,e,v', 'a,e,m,v', 'a,e,s,v', 'a,e,m,s,v'].includes(Object.keys(saved).sort().join())
+      || saved.v !== 1 || !plain(saved.a) || !Array.isArray(saved.e)
+      || [saved.m, saved.s].some((given) => given !== undefined && !plain(given))) return null;
     const versions = Versions.names;
     const answers = [];
     for (const [version, given] of Object.entries(saved.a)) {
@@ -157,11 +164,19 @@
     }
     if (!saved.e.every((version) => versions.includes(version))) return null;
     const performed = [];
-    for (const [version, steps] of Object.entries(saved.m || {})) {
-      if (!versions.includes(version) || !Array.isArray(steps)) return null;
-      const tasks = Simulate.tasksOf(Versions.traceOf(version));
-      if (!steps.every((at) => Number.isInteger(at) && at >= 0 && at < tasks.length && tasks[at])) return null;
-      for (const at of steps) performed.push([version, at]);
+    const seen = new Set();
+    for (const [kind, shown] of [['m', false], ['s', true]]) {
+      for (const [version, steps] of Object.entries(saved[kind] || {})) {
+        if (!versions.includes(version) || !Array.isArray(steps)) return null;
+        const tasks = Simulate.tasksOf(Versions.traceOf(version));
+        if (!steps.every((at) => Number.isInteger(at) && at >= 0 && at < tasks.length && tasks[at])) return null;
+        for (const at of steps) {
+          // A step is performed or shown, never both.
+          if (seen.has(`${version} ${at}`)) return null;
+          seen.add(`${version} ${at}`);
+          performed.push([version, at, shown]);
+        }
+      }
     }
     return { answers, ended: saved.e, performed };
   }
@@ -184,7 +199,7 @@
     if (!saved || (resuming && !place)) return;
     for (const [version, id, at] of saved.answers) Questions.restore(version, id, at);
     for (const version of saved.ended) ended.add(version);
-    for (const [version, at] of saved.performed) Simulate.restore(version, at);
+    for (const [version, at, shown] of saved.performed) Simulate.restore(version, at, shown);
     if (place) Controls.show(place.version, place.view, place.at);
   }
 
@@ -227,8 +242,9 @@
   }
 
   // Each move in the view the learner runs: its step and line, the move,
-  // right or wrong, and the misconception it showed. Moves are not scored:
-  // a learner may try again and ask to be shown.
+  // right or wrong, and the misconception it showed; a move the learner
+  // asked to be shown has no response and is neutral. Moves are not
+  // scored: a learner may try again and ask to be shown.
   function performed({ version, at, kind, line, response, right, correct, misconception }) {
     const n = `cmi.interactions.${logged}`;
     logged += 1;
@@ -238,9 +254,9 @@
       objective(misconception);
       set(`${n}.objectives.0.id`, misconception);
     }
-    set(`${n}.student_response`, response.slice(0, 255));
+    if (response !== null) set(`${n}.student_response`, response.slice(0, 255));
     set(`${n}.correct_responses.0.pattern`, right.slice(0, 255));
-    set(`${n}.result`, correct ? 'correct' : 'wrong');
+    set(`${n}.result`, correct === null ? 'neutral' : (correct ? 'correct' : 'wrong'));
     record();
     commit();
   }

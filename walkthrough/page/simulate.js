@@ -157,25 +157,28 @@ const Simulate = (() => {
         .map((v) => say('simulate.holds', { owner: ownerOf(v.key), value: v.right }))) });
     };
     if (progress.shown) return { text: all(), correct: null, found: null };
-    if (!progress.last) return null;
+    // Performed in an earlier launch: the move made was the right one.
+    if (!progress.last) return progress.finished ? { text: rightWords(step, task, task.changes), correct: true, found: null } : null;
     const result = judge(trace, at, task, progress.last, { ...progress, done: progress.doneBefore || [] });
     if (!result.right) {
       const wrong = say('simulate.wrong', { line: step.line });
       return { text: result.found ? `${wrong} ${Misconceptions.explain(result.found)}` : wrong, correct: false,
         found: result.found };
     }
-    let text;
-    if (task.kind === 'store') {
-      text = say('simulate.right.store', { line: step.line, value: Facts.shown(result.change.to),
-        owner: ownerOf(result.change.variable) });
-      if (result.left) text = `${text} ${say('simulate.store.more', { count: result.left })}`;
-    } else if (task.kind === 'call') {
-      text = say('simulate.right.call', { relations: Messages.clauses(task.pairs.map(relationWords)) });
-    } else {
-      text = say('simulate.right.return', { callee: task.callee, values: Messages.list(task.values
-        .map((v) => say('simulate.holds', { owner: ownerOf(v.key), value: v.right }))) });
-    }
+    let text = rightWords(step, task, [result.change]);
+    if (task.kind === 'store' && result.left) text = `${text} ${say('simulate.store.more', { count: result.left })}`;
     return { text, correct: true, found: null };
+  }
+
+  // The right move's words; of a store, for the changes given.
+  function rightWords(step, task, changes) {
+    if (task.kind === 'store') {
+      return changes.map((change) => say('simulate.right.store', { line: step.line, value: Facts.shown(change.to),
+        owner: ownerOf(change.variable) })).join(' ');
+    }
+    if (task.kind === 'call') return say('simulate.right.call', { relations: Messages.clauses(task.pairs.map(relationWords)) });
+    return say('simulate.right.return', { callee: task.callee, values: Messages.list(task.values
+      .map((v) => say('simulate.holds', { owner: ownerOf(v.key), value: v.right }))) });
   }
 
   const radio = (name, id, value, data, words) => element('div', { class: 'option' },
@@ -309,11 +312,16 @@ const Simulate = (() => {
         response: response(task, move), right: rightResponse(task), correct: result.right,
         misconception: result.found ? result.found.id : null } }));
     });
+    // Shown is not performed: the site hears it as a move of its own, with
+    // no response and no result either way.
     showMe.addEventListener('click', () => {
+      if (progress.finished) return;
       progress.shown = true;
       progress.finished = true;
       paint();
       feedback.focus();
+      document.dispatchEvent(new CustomEvent('performed', { detail: { version, at, kind: task.kind, line: step.line,
+        response: null, right: rightResponse(task), correct: null, misconception: null } }));
     });
     area.replaceChildren(form);
     paint();
@@ -367,9 +375,10 @@ const Simulate = (() => {
       element('h2', { class: 'answer-key' }, say('simulate.table.key')), table(true));
   }
 
-  // A step performed in an earlier session: shown as done.
-  function restore(version, at) {
-    Object.assign(progressOf(version, at), { finished: true, shown: true });
+  // A step performed in an earlier launch comes back done with its right
+  // move; one the learner asked to be shown, as shown.
+  function restore(version, at, shown) {
+    Object.assign(progressOf(version, at), { finished: true, shown, last: null });
     builtFor = null;
   }
 
