@@ -496,6 +496,8 @@ test('a move shown is not a move performed: apart on screen, in the site\'s data
   for (const change of done.kind === 'store' ? done.changes : [null]) await perform(frame, done.kind, rightMove(done, change));
   await goTo(frame, hashAt(looked));
   await goTo(frame, `#version=${version}&view=simulate&step=1`);
+  // Leaving records what the page keeps, after the step looked at too.
+  await leave(page);
   const cmi = await held(page);
   const moves = interactionsOf(cmi).filter((item) => item.type === 'fill-in');
   assert.deepEqual(moves.map((item) => [item.id, item.result]), [
