@@ -11,7 +11,6 @@
 # A flag that a toolchain merely ignores draws a warning, so it fails.
 
 include_guard(GLOBAL)
-include(CheckCXXSourceCompiles)
 
 # A local array whose address escapes and a call that fortification
 # rewrites, so a flag that instruments either must also link.
@@ -25,6 +24,12 @@ int main(int argc, char** argv)
 }
 ]])
 
+# What a toolchain says of a flag it takes no notice of. The output echoes
+# the commands, and with them the build's paths, which are taken out
+# first: a folder named "unused" must not fail every probe.
+set(exchange_demo_probe_complaints
+    "[Ww]arning" "unused" "ignored" "[Uu]nrecogni[sz]ed" "[Uu]nknown")
+
 function(exchange_demo_probe result)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMPILE;LINK")
     # The cached answer is keyed by what was tried, so editing a list or
@@ -32,19 +37,51 @@ function(exchange_demo_probe result)
     string(SHA1 key "${CMAKE_CXX_COMPILER}|${CMAKE_CXX_COMPILER_VERSION}|${CMAKE_CXX_FLAGS}|${arg_COMPILE}|${arg_LINK}")
     string(SUBSTRING "${key}" 0 16 key)
     set(cache EXCHANGE_DEMO_PROBE_${key})
-    string(JOIN " " CMAKE_REQUIRED_FLAGS ${arg_COMPILE})
-    set(CMAKE_REQUIRED_LINK_OPTIONS ${arg_LINK})
-    set(CMAKE_REQUIRED_QUIET ON)
-    check_cxx_source_compiles("${exchange_demo_probe_source}" ${cache}
-        FAIL_REGEX "[Ww]arning" "unused" "ignored" "[Uu]nrecogni[sz]ed" "[Uu]nknown")
     set(flags ${arg_COMPILE} ${arg_LINK})
     list(REMOVE_DUPLICATES flags)
     string(JOIN " " flags ${flags})
+    if(NOT DEFINED ${cache})
+        try_compile(built SOURCE_FROM_VAR probe.cpp exchange_demo_probe_source
+            COMPILE_DEFINITIONS ${arg_COMPILE}
+            LINK_OPTIONS ${arg_LINK}
+            OUTPUT_VARIABLE output)
+        file(REAL_PATH "${CMAKE_BINARY_DIR}" real_binary)
+        file(REAL_PATH "${CMAKE_SOURCE_DIR}" real_source)
+        get_filename_component(compiler_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
+        foreach(path IN ITEMS "${CMAKE_BINARY_DIR}" "${real_binary}" "${CMAKE_SOURCE_DIR}" "${real_source}" "${compiler_dir}")
+            if(path)
+                string(REPLACE "${path}" "<path>" output "${output}")
+            endif()
+        endforeach()
+        set(why "")
+        if(NOT built)
+            set(why "does not build")
+        else()
+            foreach(complaint IN LISTS exchange_demo_probe_complaints)
+                if(output MATCHES "${complaint}")
+                    set(why "draws a warning")
+                    break()
+                endif()
+            endforeach()
+        endif()
+        # The first line that says so, for whoever wonders why.
+        if(why)
+            string(REGEX MATCH "[^\n]*([Ee]rror|[Ww]arning|unused|ignored|[Uu]nrecogni[sz]ed|[Uu]nknown)[^\n]*" said "${output}")
+            string(STRIP "${said}" said)
+            if(said)
+                string(APPEND why ": ${said}")
+            endif()
+            set(${cache} OFF CACHE INTERNAL "")
+        else()
+            set(${cache} ON CACHE INTERNAL "")
+        endif()
+        set(${cache}_WHY "${why}" CACHE INTERNAL "")
+    endif()
     if(${cache})
         message(STATUS "exchange-demo: ${flags}: yes")
         set(${result} ON PARENT_SCOPE)
     else()
-        message(STATUS "exchange-demo: ${flags}: no")
+        message(STATUS "exchange-demo: ${flags}: no (${${cache}_WHY})")
         set(${result} OFF PARENT_SCOPE)
     endif()
 endfunction()

@@ -31,6 +31,27 @@ load common
     grep -Eq '^ +GNU_RELRO ' headers
 }
 
+# The sources as a clone holds them, copied into a folder of that name,
+# configured with no options and built there.
+build_in_folder() {
+    mkdir -p "$1"
+    tar -C "$EXCHANGE_DEMO_SOURCE_DIR" --exclude=./build --exclude=./.git -cf - . | tar -C "$1" -xf -
+    CXX="$EXCHANGE_DEMO_CXX" "$CMAKE_COMMAND" -S "$1" -B "$1/build" -G "Unix Makefiles" \
+        >"$1.configure.log" 2>&1 || { cat "$1.configure.log"; return 1; }
+    "$CMAKE_COMMAND" --build "$1/build" >"$1.build.log" 2>&1 || { cat "$1.build.log"; return 1; }
+}
+
+@test "a folder named like a compiler's complaints makes the same program, byte for byte" {
+    build_in_folder elsewhere
+    build_in_folder unused-warning-ignored-unknown
+    cmp elsewhere/build/exchange-demo unused-warning-ignored-unknown/build/exchange-demo
+    # Every flag probed answers as it does elsewhere, each no with why.
+    diff <(grep -o 'exchange-demo: .*: [a-z]*' elsewhere.configure.log | sed 's|=[^ ]*elsewhere/|=<dir>/|') \
+        <(grep -o 'exchange-demo: .*: [a-z]*' unused-warning-ignored-unknown.configure.log |
+            sed 's|=[^ ]*unused-warning-ignored-unknown/|=<dir>/|')
+    ! grep 'exchange-demo: .*: no$' unused-warning-ignored-unknown.configure.log
+}
+
 # Configures developer mode with the given options and the search paths cut
 # off, so that no tool is found but those handed over by full path. It must
 # fail, and stop once: one error, one command to install.
