@@ -338,6 +338,35 @@ test('Run runs the version shown, its own program, and says which; another versi
   await close();
 });
 
+test('Run across switches of language: the status a run gave stays beside its output, and "not run yet" is said in the language chosen', async () => {
+  const { page, problems, close } = await open(pageUrl);
+  const printedBy = (version) => traces[version].steps.at(-1).stdout;
+  const status = (version) => String(traces[version].exit_status);
+  const notYet = { en: 'not run yet', es: 'aún no se ha ejecutado', 'pt-BR': 'ainda não executado' };
+  const button = { en: 'Run', es: 'Ejecutar', 'pt-BR': 'Executar' };
+  const running = ['running', 'ejecutando', 'executando'];
+  // What the learner does, and then the version and language on screen,
+  // the status and the output.
+  for (const [done, act, version, language, shown, output] of [
+    ['another version', () => page.click('[data-version="by-pointer"]'), 'by-pointer', 'en', notYet.en, ''],
+    ['Spanish, before any run', () => page.click('[data-lang="es"]'), 'by-pointer', 'es', notYet.es, ''],
+    ['Run', () => page.click('[data-run]'), 'by-pointer', 'es', status('by-pointer'), printedBy('by-pointer')],
+    ['Portuguese, after the run', () => page.click('[data-lang="pt-BR"]'), 'by-pointer', 'pt-BR', status('by-pointer'),
+      printedBy('by-pointer')],
+    ['another version, after the run', () => page.click('[data-version="by-value"]'), 'by-value', 'pt-BR', notYet['pt-BR'], ''],
+    ['English, after that switch', () => page.click('[data-lang="en"]'), 'by-value', 'en', notYet.en, ''],
+  ]) {
+    await act();
+    await page.locator(`[data-version="${version}"][aria-pressed="true"]`).waitFor();
+    await until(page, '[data-run-status]', running);
+    assert.equal(await page.textContent('[data-run-status]'), shown, done);
+    assert.equal(await page.textContent('[data-run-output]'), output, done);
+    assert.equal(await page.textContent('[data-run]'), `${button[language]} ${labelOf(version, language)}`, done);
+  }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('printing gives the chosen version and view, every step in order with its heading', async () => {
   for (const [version, view, words] of [
     ['by-reference', 'lesson', /first refers to main's x/],
