@@ -284,6 +284,44 @@ export const wordsOf = (input) => input.labels[0].querySelector('.words').textCo
 export const currentPoint = async (page) => [new URL(page.url()).hash, await page.$eval('.source li.current',
   (item) => [item.closest('ol').getAttribute('aria-label'), Number(item.dataset.line)])];
 
+// The listings as a learner sees them: each line on screen, with the number
+// drawn beside it, its code and its mark. The number is the list's marker,
+// text of no element, so it is read from the browser's layout: a line
+// folded away has none.
+const sessions = new WeakMap();
+export async function listingSeen(page) {
+  if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
+  const { documents: [doc], strings } = await sessions.get(page).send('DOMSnapshot.captureSnapshot', { computedStyles: [] });
+  const { nodes, layout } = doc;
+  const text = (i) => (i >= 0 ? strings[i] : '');
+  const attribute = (node, name) => {
+    const pairs = nodes.attributes[node] || [];
+    for (let i = 0; i < pairs.length; i += 2) if (text(pairs[i]) === name) return text(pairs[i + 1]);
+    return null;
+  };
+  const pseudo = new Map((nodes.pseudoType?.index || []).map((node, k) => [node, text(nodes.pseudoType.value[k])]));
+  const lines = new Map(); // the item's node -> what is drawn of it
+  layout.nodeIndex.forEach((start, k) => {
+    let part = 'other';
+    for (let node = start; node >= 0; node = nodes.parentIndex[node]) {
+      const name = text(nodes.nodeName[node]);
+      if (pseudo.get(node) === 'marker') part = 'number';
+      else if (name === 'CODE' && part === 'other') part = 'code';
+      if (name !== 'LI') continue;
+      const list = nodes.parentIndex[node];
+      if (!/\bsource\b/.test(attribute(list, 'class') || '')) return;
+      if (!lines.has(node)) {
+        lines.set(node, { file: attribute(list, 'aria-label'), number: '', code: '',
+          mark: /\bcurrent\b/.test(attribute(node, 'class') || '') ? 'current'
+            : /\bwaiting\b/.test(attribute(node, 'class') || '') ? 'waiting' : null });
+      }
+      if (part !== 'other') lines.get(node)[part] += text(layout.text[k]);
+      return;
+    }
+  });
+  return [...lines.entries()].sort(([a], [b]) => a - b).map(([, line]) => ({ ...line, number: line.number.trim() }));
+}
+
 // Opens the machine panel and waits for it: the toggle event that draws it
 // comes as a task of its own.
 export async function openPanel(page) {

@@ -10,8 +10,8 @@ import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables, mainValue, open,
-  pageBuiltFrom, pageUrl, printed, screens, shownSteps, traces, until,
+  address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables, listingSeen,
+  mainValue, open, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces, until,
 } from './browser.mjs';
 
 test('opens from disk with the network off: no request, no error, the first step drawn', async () => {
@@ -200,6 +200,42 @@ test('the listing follows the lesson: what it never visits is folded behind one 
     assert.deepEqual(problems, []);
     await close();
   }
+});
+
+test('the folded listing numbers each line as its source does: the marked lines and the lines a sentence names carry their own numbers', async () => {
+  const { page, problems, close } = await open(address(program, 'lesson', 1));
+  for (const version of Object.keys(traces)) {
+    const trace = traces[version];
+    const lesson = shownSteps(trace, 'lesson');
+    if (version !== program) {
+      await page.click(`[data-version="${version}"]`);
+      await page.locator(`[data-version="${version}"][aria-pressed="true"]`).waitFor();
+      await page.keyboard.press('Home');
+    }
+    let ranBefore = null;
+    for (let n = 1; n <= lesson.length; n += 1) {
+      if (n > 1) await page.keyboard.press('ArrowRight');
+      const step = trace.steps[lesson[n - 1]];
+      const where = `${version} step ${n}`;
+      const seen = await listingSeen(page);
+      const said = await page.textContent('#sentence');
+      for (const line of seen) {
+        assert.equal(line.code, trace.sources[line.file].replace(/\n$/, '').split('\n')[Number(line.number) - 1],
+          `${where}: ${line.file} shows "${line.code}" as line ${line.number}`);
+      }
+      const marked = (mark) => seen.filter((line) => line.mark === mark).map((line) => [line.file, line.number]);
+      const current = marked('current');
+      assert.deepEqual(current, step.event === 'exit' ? [] : [[step.file, String(step.line)]], where);
+      assert.deepEqual(marked('waiting').map(([, number]) => number), step.frames.slice(0, -1).map((f) => String(f.line)), where);
+      // A line the sentence names is one marked now, or the one marked next before.
+      const named = [...said.matchAll(/\bline (\d+)/gi)].map((m) => m[1]);
+      const onScreen = [...current, ...marked('waiting'), ...(ranBefore ? [ranBefore] : [])].map(([, number]) => number);
+      for (const number of named) assert.ok(onScreen.includes(number), `${where}: "${said}" names line ${number}; marked: ${onScreen}`);
+      ranBefore = current[0] ?? null;
+    }
+  }
+  assert.deepEqual(problems, []);
+  await close();
 });
 
 test('the mistake\'s sentences: copies at their own addresses, and main\'s x never changes', async () => {
