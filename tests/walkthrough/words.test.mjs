@@ -83,6 +83,10 @@ function checkSentence(trace, index, before, said, used = null) {
     const [f, n] = key.split('.');
     return previous && variable(previous, f, n) ? variable(previous, f, n).value : undefined;
   };
+  // Back in a caller, by the frames: a step with fewer than the one before
+  // is a return, past whatever lines the view leaves out.
+  const returned = previous !== undefined && step.event !== 'exit' && step.frames.length < previous.frames.length;
+  if (returned) assert.match(said, /^\w+ returns to \w+, which goes on at line \d+/, `${said}: not said as a return`);
   const claims = [
     [/^The program starts in (\w+): its (?:variable already has a place in memory, but its declaration has not run yet, so it holds no value|(\d+) variables already have places in memory, but no declaration has run yet, so none holds a value)/, (m) => {
       assert.equal(previous, undefined);
@@ -91,7 +95,10 @@ function checkSentence(trace, index, before, said, used = null) {
         .filter((v) => !used || used.has(`${step.frames[0].function}.${v.name}`)).length);
       assert.ok(step.frames[0].variables.every((v) => v.value === undefined));
     }],
-    [/^Line (\d+) ran/, (m) => assert.equal(Number(m[1]), previous.line, `${said}: line ${previous.line} ran`)],
+    [/^Line (\d+) ran/, (m) => {
+      assert.equal(Number(m[1]), previous.line, `${said}: line ${previous.line} ran`);
+      assert.ok(!returned, `${said}: ${previous.frames.at(-1).function} returned to ${step.function}`);
+    }],
     [/nothing of ours changed/, () => {
       for (const frame of step.frames) {
         for (const v of frame.variables) {
