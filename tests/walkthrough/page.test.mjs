@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
   address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables, listingSeen,
-  mainValue, open, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces, until,
+  mainValue, open, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces, until, versions,
 } from './browser.mjs';
 
 test('opens from disk with the network off: no request, no error, the first step drawn', async () => {
@@ -399,6 +399,27 @@ test('Run across switches of language: the status a run gave stays beside its ou
     assert.equal(await page.textContent('[data-run-output]'), output, done);
     assert.equal(await page.textContent('[data-run]'), `${button[language]} ${labelOf(version, language)}`, done);
   }
+  assert.deepEqual(problems, []);
+  await close();
+});
+
+test('Run, then another version before the program has finished: what it printed is not shown as the other\'s', async () => {
+  const { page, problems, close } = await open(pageUrl);
+  const [ran, other] = [versions[1], versions[0]];
+  await page.click(`[data-version="${ran}"]`);
+  await page.locator(`[data-version="${ran}"][aria-pressed="true"]`).waitFor();
+  // Both at once, as a quick learner's two clicks.
+  await page.evaluate((name) => {
+    document.querySelector('[data-run]').click();
+    document.querySelector(`[data-version="${name}"]`).click();
+  }, other);
+  await page.evaluate(() => new Promise((done) => {
+    const check = () => (performance.getEntriesByName('program-ran').length ? done() : setTimeout(check, 5));
+    check();
+  }));
+  await page.locator(`[data-version="${other}"][aria-pressed="true"]`).waitFor();
+  assert.equal(await page.textContent('[data-run-output]'), '');
+  assert.equal(await page.textContent('[data-run-status]'), 'not run yet');
   assert.deepEqual(problems, []);
   await close();
 });

@@ -73,9 +73,10 @@ const Messages = (() => {
   }
 
   // A static message into its element: text, with *strong* and `code`
-  // marks made elements, never markup.
+  // marks made elements, never markup. Its placeholders' values, where it
+  // has any, are the element's data-m-values, as JSON.
   function render(node, id) {
-    const text = say(id);
+    const text = say(id, node.dataset.mValues ? JSON.parse(node.dataset.mValues) : {});
     const parts = [];
     let at = 0;
     for (const match of text.matchAll(/\*([^*]+)\*|`([^`]+)`/g)) {

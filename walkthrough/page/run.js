@@ -20,26 +20,50 @@
       ranFor = null;
       output.textContent = '';
       status.setAttribute('data-m', 'run.not-yet');
+      status.removeAttribute('data-m-values');
       status.textContent = say('run.not-yet');
     }
   }
   follow();
   document.addEventListener('placed', follow);
 
+  // Words that follow a language switch, as the page's own do.
+  function saying(id, values) {
+    status.setAttribute('data-m', id);
+    if (values) status.setAttribute('data-m-values', JSON.stringify(values));
+    else status.removeAttribute('data-m-values');
+    status.textContent = say(id, values);
+  }
+
+  let runs = 0;
   button.addEventListener('click', async () => {
     const version = State.version;
+    runs += 1;
+    const mine = runs;
     ranFor = version;
-    status.removeAttribute('data-m');
-    status.textContent = say('run.running');
+    saying('run.running');
+    let printed = '';
+    let code = null;
+    let failure = null;
     try {
       const wasi = globalThis.createWasi();
       const { instance } = await WebAssembly.instantiate(await Versions.programOf(version), wasi.imports);
-      const code = wasi.run(instance);
-      output.textContent = wasi.stdout() + wasi.stderr();
-      status.textContent = String(code);
+      code = wasi.run(instance);
+      printed = wasi.stdout() + wasi.stderr();
     } catch (error) {
-      output.textContent = '';
-      status.textContent = say('run.failed', { error: error.message });
+      failure = error.message;
+    }
+    performance.mark('program-ran');
+    // Another version shown, or run again, meanwhile: this run is no
+    // longer what the learner sees.
+    if (mine !== runs || ranFor !== version || State.version !== version) return;
+    output.textContent = printed;
+    if (failure !== null) {
+      saying('run.failed', { error: failure });
+    } else {
+      status.removeAttribute('data-m');
+      status.removeAttribute('data-m-values');
+      status.textContent = String(code);
     }
   });
 }());
