@@ -134,6 +134,23 @@ def fill_words(template, english):
     return re.sub(r'(=")?\{\{([\w.-]+)\}\}', message, template)
 
 
+def how_to_fit(over, costs):
+    """What to do about a page over its budget by `over` bytes: the last
+    versions given to leave out (a teacher's come last), or how much each
+    version beside the program would have to shrink."""
+    left_out, saved = [], 0
+    for name, cost in reversed(costs):
+        if saved >= over:
+            break
+        left_out.append(name)
+        saved += cost
+    shrink = -(-over // len(costs)) if costs else over
+    if saved < over:
+        return "even without every version beside the program it is over: the program's own trace must shrink"
+    named = left_out[0] if len(left_out) == 1 else "%s and %s" % (", ".join(left_out[:-1]), left_out[-1])
+    return "to fit, leave out %s, or make each version beside the program %d bytes smaller" % (named, shrink)
+
+
 def main(argv):
     # Tests only: the pseudo-locale beside the real languages.
     with_pseudo = "--pseudo-locale" in argv
@@ -210,7 +227,17 @@ def main(argv):
             version["name"], trace_text))
         late_modules.append('<script type="application/octet-stream" id="module-%s">%s</script>' % (
             version["name"], module_text))
-        costs.append((version["name"], len(trace_text) + len(module_text)))
+        costs.append([version["name"], len(late_traces[-1]) + len(late_modules[-1]) + 1])
+    buttons = ['<button type="button" data-version="%s" aria-pressed="%s" data-words="%s">%s</button>' % (
+        version["name"], "true" if version["program"] else "false", words_attribute(version["label"]),
+        html.escape(version["label"][english], quote=False)) for version in given]
+    summaries = ['<span data-summary="%s" data-words="%s"%s>%s</span>' % (
+        version["name"], words_attribute(version["summary"]), "" if version["program"] else " hidden",
+        html.escape(version["summary"][english], quote=False)) for version in given]
+    # What else each one adds: its button, its summary and its entry in the
+    # scripts' data.
+    for cost, button, summary, entry in zip(costs, buttons[1:], summaries[1:], listed[1:]):
+        cost[1] += len(button.encode("utf-8")) + len(summary.encode("utf-8")) + len(as_script_data(entry)) + 3
     parts = {
         "CSP": policy,
         "STYLE": style,
@@ -218,14 +245,8 @@ def main(argv):
             program["name"], as_script_data(traces[0])),
         "MESSAGES": as_script_data(messages),
         "VERSIONS_DATA": as_script_data(listed),
-        "VERSIONS": "\n".join(
-            '<button type="button" data-version="%s" aria-pressed="%s" data-words="%s">%s</button>' % (
-                version["name"], "true" if version["program"] else "false", words_attribute(version["label"]),
-                html.escape(version["label"][english], quote=False)) for version in given),
-        "SUMMARIES": "\n".join(
-            '<span data-summary="%s" data-words="%s"%s>%s</span>' % (
-                version["name"], words_attribute(version["summary"]), "" if version["program"] else " hidden",
-                html.escape(version["summary"][english], quote=False)) for version in given),
+        "VERSIONS": "\n".join(buttons),
+        "SUMMARIES": "\n".join(summaries),
         "LATE_TRACES": "\n".join(late_traces),
         "MODULES": "\n".join(['<script type="application/octet-stream" id="module-%s">%s</script>' % (
             program["name"], packed(modules[0]))] + late_modules),
@@ -252,8 +273,9 @@ def main(argv):
     page = re.sub("@(%s)@" % "|".join(parts), lambda match: parts[match.group(1)], template)
     size = len(page.encode("utf-8"))
     if size > allowed:
-        print("build_page: the page is %d bytes, over its %d; each version beside the program costs it %s"
-              % (size, allowed, ", ".join("%s %d" % cost for cost in costs) or "nothing"), file=sys.stderr)
+        print("build_page: the page is %d bytes, over its %d; each version beside the program costs it %s; %s"
+              % (size, allowed, ", ".join("%s %d" % tuple(cost) for cost in costs) or "nothing",
+                 how_to_fit(size - allowed, costs)), file=sys.stderr)
         return 1
     try:
         with open(output, "w", encoding="utf-8") as stream:

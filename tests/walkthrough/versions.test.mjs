@@ -215,6 +215,21 @@ describe('room for ten: the page with seven versions of a teacher\'s beside the 
     const { page, run } = withTeachers(90);
     assert.equal(run.status, 1);
     assert.match(run.stderr, /the page is \d+ bytes, over its 409600; each version beside the program costs it by-\S+ \d+, .*teacher-90 \d+/);
+    // What to do: the last given left out until the page fits, or each
+    // version smaller by its share of what is over.
+    const [, size] = /the page is (\d+) bytes/.exec(run.stderr).map(Number);
+    const listed = /costs it (.*?); to fit/.exec(run.stderr)[1];
+    const costs = listed.split(', ').map((entry) => entry.split(' ')).map(([name, cost]) => [name, Number(cost)]);
+    const over = size - 409600;
+    const [, named, each] = /to fit, leave out (.+), or make each version beside the program (\d+) bytes smaller/.exec(run.stderr);
+    const out = named.split(/, | and /);
+    const saved = (names) => names.reduce((sum, name) => sum + costs.find(([n]) => n === name)[1], 0);
+    assert.deepEqual(out, costs.slice(-out.length).map(([name]) => name).reverse());
+    assert.ok(saved(out) >= over && saved(out.slice(0, -1)) < over, `${out} for ${over} over`);
+    assert.ok(Number(each) * costs.length >= over && (Number(each) - 1) * costs.length < over);
+    // Done as it says, the page fits.
+    assert.ok(out.every((name) => name.startsWith('teacher-')), named);
+    assert.equal(withTeachers(90 - out.length).run.status, 0);
     assert.ok(!existsSync(page), 'a page over budget was written');
   });
 });
