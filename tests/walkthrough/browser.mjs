@@ -4,13 +4,13 @@
 // test file, pages opened from disk with the network off, and the facts the
 // tests read from the traces. From the environment: PAGE and MANIFEST (what
 // the build made: the versions in the switch's order, with their words,
-// folders, traces and programs); NODE_MODULES (the pinned driver and
-// axe-core), CHROMIUM and PDFTOTEXT; PYTHON3 and BUILD_PAGE, to build pages
-// from other traces.
+// folders, traces and programs); SOURCE_DIR, for the catalogues;
+// NODE_MODULES (the pinned driver and axe-core), CHROMIUM and PDFTOTEXT;
+// PYTHON3 and BUILD_PAGE, to build pages from other traces.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -29,8 +29,18 @@ export const program = versions[0];
 export const traceFileOf = (version) => listed[version].trace;
 export const traces = Object.fromEntries(versions.map((version) => [version,
   JSON.parse(readFileSync(traceFileOf(version), 'utf8'))]));
-// A version's label in a language, as the page names it.
-export const labelOf = (version, language = 'en') => listed[version].label[language];
+// A version's words in a language, read from the version.json its teacher
+// wrote, not from what the build made of it: what was given in that
+// language, or else in English, or else the first given.
+const given = Object.fromEntries(versions.map((version) => [version,
+  JSON.parse(readFileSync(join(listed[version].folder, 'version.json'), 'utf8'))]));
+const inLanguage = (words, language) => (typeof words === 'string' ? words
+  : words[language] ?? words.en ?? Object.values(words)[0]);
+export const labelOf = (version, language = 'en') => inLanguage(given[version].label, language);
+export const summaryOf = (version, language = 'en') => inLanguage(given[version].summary, language);
+// The page's languages: one for each catalogue.
+export const pageLanguages = readdirSync(join(process.env.SOURCE_DIR, 'walkthrough', 'messages'))
+  .filter((file) => file.endsWith('.json')).map((file) => file.slice(0, -'.json'.length)).sort();
 // The built-in versions the tests of their own facts are about, where the
 // build has them.
 export const builtIn = (name) => Object.hasOwn(listed, name);

@@ -5,16 +5,15 @@
 // left on screen; the language chosen from the address or the browser, a
 // hostile choice refused; the place and the answers kept across a switch;
 // axe-core and the printed worksheet in another language; and a
-// pseudo-locale that shows any word not taken from a catalogue. Besides
-// what browser.mjs reads: SOURCE_DIR, for the catalogues.
+// pseudo-locale that shows any word not taken from a catalogue.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, manifest, open, openPanel, pageBuiltFrom, printed, screens,
-  shownSteps, traceFileOf, traces, versions,
+  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, open, openPanel, pageBuiltFrom,
+  pageLanguages, printed, screens, shownSteps, summaryOf, traceFileOf, traces, versions,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
@@ -267,15 +266,16 @@ test('the tracer\'s words for a value that is no number are the language\'s', as
   }
 });
 
+// The words each version's teacher wrote in its version.json.
 test('the header speaks of the version shown, in its label\'s language, and so does every version named', async () => {
-  for (const language of manifest.languages) {
+  for (const language of pageLanguages) {
     const { page, problems, close } = await open(`${address(versions[0], 'lesson', 1)}&lang=${language}`);
-    for (const { name, label, summary } of manifest.versions) {
+    for (const name of versions) {
       await page.click(`[data-version="${name}"]`);
       const header = await page.$$eval('header [data-summary]', (spans) => spans.filter((span) => span.checkVisibility())
         .map((span) => span.textContent));
-      assert.deepEqual(header, [summary[language]], `${name} in ${language}`);
-      assert.equal(await page.textContent(`[data-version="${name}"]`), label[language], `${name} in ${language}`);
+      assert.deepEqual(header, [summaryOf(name, language)], `${name} in ${language}`);
+      assert.equal(await page.textContent(`[data-version="${name}"]`), labelOf(name, language), `${name} in ${language}`);
     }
     assert.deepEqual(problems, []);
     await close();
