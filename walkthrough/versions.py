@@ -51,10 +51,13 @@ def _texts(folder, key, value):
     where = "%s: version.json's %s" % (folder, key)
     if isinstance(value, str):
         texts = [value]
-    elif isinstance(value, dict) and value and all(isinstance(v, str) for v in value.values()):
+    elif isinstance(value, dict) and all(isinstance(v, str) for v in value.values()):
         texts = list(value.values())
     else:
         raise Bad("%s must be a string, or an object of strings keyed by language" % where)
+    if not texts:
+        raise Bad("%s is an object of no language; give its words in one at least, such as {\"en\": \"...\"}"
+                  % where)
     for text in texts:
         if not text.strip():
             raise Bad("%s is empty" % where)

@@ -242,6 +242,8 @@ describe('a bad folder stops the build, named', () => {
     ['an unknown key', folder('unknown', { 'version.json': '{"label": "A", "summary": "S.", "colour": "red"}' }),
       /unknown: version\.json has an unknown key "colour"/],
     ['an empty label', folder('empty', { 'version.json': '{"label": " ", "summary": "S."}' }), /empty: version\.json's label is empty/],
+    ['a label in no language', folder('no-language', { 'version.json': '{"label": {}, "summary": "S."}' }),
+      /no-language: version\.json's label is an object of no language; give its words in one at least/],
     ['a label over 60 characters', folder('long', { 'version.json': JSON.stringify({ label: 'é'.repeat(61), summary: 'S.' }) }),
       /long: version\.json's label is 61 characters long, over 60/],
     ['a name taken', folder('by-value'), /by-value: the version by-value is there already/],
