@@ -107,7 +107,8 @@ def read(folder):
     if call is not None and not isinstance(call, str):
         raise Bad("%s: version.json's call must be a string" % folder)
     if call is not None and program:
-        raise Bad("%s: the program's own version has the program's call, not a call of its own" % folder)
+        raise Bad("%s: version.json gives a call, but this is the program's own version: its call is the one in "
+                  "the program's main, and cannot be changed here" % folder)
     # The compiler and the tracer end a line at a lone \r too: a call over
     # two lines would move every later line of main.
     if call is not None and BREAK.search(call):

@@ -8,11 +8,11 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join, relative, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
-import { choiceByWords, manifest, open, shownSteps, until, versions, work } from './browser.mjs';
+import { choiceByWords, manifest, open, program, shownSteps, until, versions, work } from './browser.mjs';
 
 const build = join(work, 'build');
 const cmake = (...args) => spawnSync(process.env.CMAKE, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
@@ -273,6 +273,27 @@ describe('a bad folder stops the build, named', () => {
       assert.equal(run.stderr.match(/CMake Error/g).length, 1, run.stderr);
     });
   }
+
+  // The program's own folder is the tree's, so it is changed in a copy of
+  // the tree, configured in a build of its own.
+  test('the program\'s own folder with a call of its own', () => {
+    const source = join(work, 'source');
+    cpSync(process.env.SOURCE_DIR, source, { recursive: true, filter: (path) => {
+      const parts = relative(process.env.SOURCE_DIR, path).split(sep);
+      return !['build', '.git'].includes(parts[0]) && !parts.includes('node_modules');
+    } });
+    const own = join(source, 'walkthrough', 'versions', program);
+    const settings = JSON.parse(readFileSync(join(own, 'version.json'), 'utf8'));
+    writeFileSync(join(own, 'version.json'), JSON.stringify({ ...settings, call: 'exchange_values(&x, &y);' }));
+    const run = cmake('-S', source, '-B', join(work, 'own-call'), '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Debug',
+      '-DEXCHANGE_DEMO_DEVELOPER=ON', '-DEXCHANGE_DEMO_WALKTHROUGH=ON', '-DEXCHANGE_DEMO_LINT=OFF',
+      `-DCMAKE_CXX_COMPILER=${process.env.CXX}`);
+    assert.notEqual(run.status, 0);
+    const said = run.stderr.replace(/\s+/g, ' ');
+    assert.ok(said.includes(`${own}: version.json gives a call, but this is the program's own version: `
+      + 'its call is the one in the program\'s main, and cannot be changed here'), run.stderr);
+    assert.equal(run.stderr.match(/CMake Error/g).length, 1, run.stderr);
+  });
 
   test('a routine that does not compile, in the compiler\'s words', () => {
     const at = folder('broken', { 'exchange_values.cpp': `${NO_TEMPORARY}int broken = ;\n` });
