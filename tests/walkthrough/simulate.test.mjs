@@ -35,6 +35,7 @@ describe('each step that writes memory is performed, and the right move is taken
         await page.reload();
         if (move.kind === 'store') {
           // The boxes offered are the exchange's on screen, no other.
+          await page.locator('[data-simulate]').waitFor();
           const offered = await page.$$eval('[data-simulate] input[data-target]', (inputs) => inputs.map((i) => i.dataset.target));
           assert.deepEqual(offered.sort(), [...move.before.keys()].filter((key) => used.has(key)).sort(),
             `${version} step ${move.n + 1}: the boxes offered`);
