@@ -13,7 +13,9 @@ import { copyFileSync, mkdirSync, readFileSync, utimesSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { drawn, manifest as made, newPage, shownSteps, traces, until, versions, work } from './browser.mjs';
+import {
+  drawn, manifest as made, newPage, shownSteps, summaryOf, traces, until, versions, work,
+} from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
 // The browser build, which the package's exports do not name.
@@ -753,11 +755,14 @@ describe('the package', () => {
     assert.deepEqual([read.items[0], type, href], [identifier, 'sco', PAGE]);
     // Every file it names is in the zip, and every file of the zip named.
     assert.deepEqual([...read.files].sort(), entries.filter((name) => name !== MANIFEST).sort());
-    // The page's own title, and its description as the build wrote it, in
-    // the language the page is built in.
+    // The page's own title, and its description: the page's introduction
+    // and the program's own summary as its version.json gives it, in the
+    // language the page is built in.
+    const english = JSON.parse(readFileSync(new URL('../../walkthrough/messages/en.json', import.meta.url), 'utf8'));
+    const intro = english['header.intro'].replace(/\*([^*]+)\*|`([^`]+)`/g, (all, strong, code) => strong ?? code);
     assert.deepEqual(read.titles, [read.pageTitle, read.pageTitle]);
-    assert.deepEqual(read.described, [made.title.en, made.description.en]);
-    assert.equal(read.pageTitle, made.title.en);
+    assert.deepEqual(read.described, [english['page.title'], `${intro} ${summaryOf(made.versions[0].name)}`]);
+    assert.equal(read.pageTitle, english['page.title']);
     // The page itself, as the build made it.
     assert.ok(readFileSync(join(unpacked, PAGE)).equals(readFileSync(process.env.PAGE)));
   });

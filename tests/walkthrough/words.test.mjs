@@ -8,8 +8,8 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  address, choiceByWords, expected, lessonVariables, lines, manifest, open, openPanel, printed, shownSteps, sourceLine,
-  traces,
+  address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, open, openPanel, pageLanguages, printed,
+  shownSteps, sourceLine, summaryOf, traces,
 } from './browser.mjs';
 
 
@@ -355,7 +355,8 @@ describe('before its Check, nothing on screen answers a question; then the words
 
 test('no version is named by its folder: every step\'s words, the machine panel, the score and the handout use labels', async () => {
   // The teacher's own words aside, where a folder's name may well be.
-  const own = manifest.versions.flatMap((version) => [...Object.values(version.label), ...Object.values(version.summary)]);
+  const own = versions.flatMap((version) => pageLanguages.flatMap((language) => [labelOf(version, language),
+    summaryOf(version, language)]));
   const named = manifest.versions.filter((version) => version.name.includes('-'))
     .map((version) => [version.name, new RegExp(version.name.replace(/-/g, '[\\s-]'), 'i')]);
   for (const version of versions) {
