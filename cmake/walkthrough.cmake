@@ -111,14 +111,16 @@ walkthrough_shipped(exchange_demo_walkthrough_shipped ${release_dir}/exchange-de
     ${exchange_demo_walkthrough_module} ${wasm_dir}/libexchange_values.a)
 
 # Each trace depends on the program's sources, which it embeds, and on what
-# ships of it. ROOTS, the tracer's: where the sources are.
+# ships of it. ROOTS, the tracer's: where the sources are. FOLDER, the
+# version's, which the tracer names when its program will not be traced.
 function(walkthrough_trace program output roots)
-    cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;SHIPPED")
+    cmake_parse_arguments(PARSE_ARGV 3 arg "" "FOLDER" "SOURCES;SHIPPED")
     set(released ${arg_SHIPPED})
     list(FILTER released INCLUDE REGEX "^/")
     add_custom_command(OUTPUT ${output}
         COMMAND ${CMAKE_COMMAND} -E env LLVM_OBJDUMP=${LLVM_OBJDUMP_PROGRAM}
-            ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output} ${roots} ${arg_SHIPPED}
+            ${PYTHON3_PROGRAM} ${source}/trace $<TARGET_FILE:${program}> ${output} ${roots}
+            --folder ${arg_FOLDER} ${arg_SHIPPED}
         DEPENDS ${program} ${releases} ${released} ${source}/trace ${source}/gdb_trace.py
             ${source}/shipped.py ${arg_SOURCES}
         COMMENT "Tracing ${program} under gdb"
@@ -130,6 +132,7 @@ get_target_property(library_sources exchange_values SOURCES)
 list(APPEND sources ${library_sources})
 list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/ REGEX "^[^/]")
 walkthrough_trace(exchange-demo ${exchange_demo_walkthrough_trace} ${PROJECT_SOURCE_DIR}
+    FOLDER ${exchange_demo_walkthrough_program_folder}
     SOURCES ${sources} SHIPPED ${exchange_demo_walkthrough_shipped})
 set(traces ${exchange_demo_walkthrough_trace})
 set(page_versions --version ${exchange_demo_walkthrough_program_folder} ${exchange_demo_walkthrough_trace}
@@ -140,6 +143,7 @@ foreach(name folder IN ZIP_LISTS versions exchange_demo_walkthrough_folders)
     walkthrough_shipped(shipped ${release_dir}/walkthrough-${name} ${wasm_dir}/walkthrough-${name}.wasm
         ${wasm_dir}/libwalkthrough-${name}-routine.a)
     walkthrough_trace(walkthrough-${name} ${trace} ${exchange_demo_walkthrough_roots_${name}}
+        FOLDER ${folder}
         SOURCES ${folder}/exchange_values.cpp ${folder}/exchange_values.hpp
             ${PROJECT_BINARY_DIR}/walkthrough/versions/${name}/main.cpp
         SHIPPED ${shipped})

@@ -9,7 +9,14 @@
 # From the environment: EXCHANGE_DEMO_TRACE_ROOT, the project root our
 # sources are relative to (or several, joined by the path separator); EXCHANGE_DEMO_TRACE_STDOUT, the file the program
 # writes its standard output to; EXCHANGE_DEMO_TRACE_STEPS, where the steps
-# go.
+# go; EXCHANGE_DEMO_TRACE_LINE_LIMIT, how many lines of our sources may run;
+# EXCHANGE_DEMO_TRACE_PROGRESS, a file kept holding the line the program is
+# at, for ./trace to say where it was if it has to stop gdb.
+#
+# A version is someone else's C++, often wrong on purpose: one that loops,
+# crashes, exits early or never calls the routine is no trace, and what
+# happened goes to EXCHANGE_DEMO_TRACE_STEPS as {"problem": ...} for ./trace
+# to tell, in place of the steps.
 
 import json
 import os
@@ -19,6 +26,13 @@ import gdb
 ROOTS = os.environ["EXCHANGE_DEMO_TRACE_ROOT"].split(os.pathsep)
 STDOUT = os.environ["EXCHANGE_DEMO_TRACE_STDOUT"]
 STEPS = os.environ["EXCHANGE_DEMO_TRACE_STEPS"]
+LINE_LIMIT = int(os.environ["EXCHANGE_DEMO_TRACE_LINE_LIMIT"])
+PROGRESS = os.environ["EXCHANGE_DEMO_TRACE_PROGRESS"]
+
+
+class Broken(Exception):
+    """The program did what no trace can show; its argument says what, as
+    the problem ./trace reads."""
 
 
 def ours(sal):
@@ -45,6 +59,32 @@ def our_frames():
 def function_name(frame):
     name = (frame.name() or "??").replace("(anonymous namespace)::", "")
     return name.split("(", 1)[0]
+
+
+def where():
+    """The line of our sources the program is at: its innermost frame of
+    ours, inside any library call it waits on; None if it has none."""
+    if not running():
+        return None
+    frames = our_frames()
+    if not frames:
+        return None
+    sal = frames[-1].find_sal()
+    return {"file": sal.symtab.filename, "line": sal.line, "function": function_name(frames[-1])}
+
+
+PROGRESS_KEPT = [None]
+
+
+def keep_progress(place):
+    """Kept current whenever the line changes, and replaced whole, so ./trace
+    never reads half of it."""
+    if place == PROGRESS_KEPT[0]:
+        return
+    PROGRESS_KEPT[0] = place
+    with open(PROGRESS + ".new", "w", encoding="utf-8") as stream:
+        json.dump(place, stream)
+    os.replace(PROGRESS + ".new", PROGRESS)
 
 
 def hex_address(value):
@@ -255,100 +295,174 @@ def run_instruction(registers, before):
     return instruction, after
 
 
-for command in (
-    "set pagination off",
-    "set confirm off",
-    "set width 0",
-    "set startup-with-shell off",
-    "set disable-randomization on",
-    "set print asm-demangle on",
-    "unset environment",
-    "set inferior-tty " + STDOUT,
-):
-    gdb.execute(command, to_string=True)
-# The kernel gives each process 16 random bytes, from which the C library
-# makes its stack protector's canary; fixed ones make a run's registers
-# the same every time.
-gdb.execute("starti", to_string=True)
-for entry in gdb.execute("info auxv", to_string=True).splitlines():
-    if "AT_RANDOM" in entry:
-        random_bytes = int(entry.split()[-1], 16)
-        gdb.selected_inferior().write_memory(random_bytes, bytes(range(16)))
-# From main's first instruction, so its prologue is in the first step.
-gdb.execute("break *main", to_string=True)
-try:
-    gdb.execute("set disassembly-flavor intel", to_string=True)
-except gdb.error:
-    pass  # only x86 has a second syntax
-gdb.execute("continue", to_string=True)
-gdb.execute("delete", to_string=True)
+# How the program ended: its exit status, None if a signal killed it; and
+# each signal that stopped it, with where it was.
+ENDED = {"status": None}
+SIGNALLED = []
 
-registers = general_registers(gdb.newest_frame())
-steps = []
-pending = []  # the instructions run since the last step
-last = None  # (depth, function, line) of the last step recorded
-state = memory_state(our_frames(), {})
-while running():
-    frames = our_frames()
-    if not frames:
-        # main has returned: what remains is the C library's exit.
+
+def on_stop(event):
+    if isinstance(event, gdb.SignalEvent):
+        SIGNALLED.append((event.stop_signal, where()))
+
+
+def on_exit(event):
+    if hasattr(event, "exit_code"):
+        ENDED["status"] = event.exit_code
+
+
+def ended(phase, place):
+    """The program has ended where no trace may end: how, as a Broken.
+    phase is before (main had not begun), during (main had not returned)
+    or after (main had returned); place, the line last run."""
+    if ENDED["status"] is None:
+        signal, at = SIGNALLED[-1] if SIGNALLED else (None, None)
+        return Broken({"kind": "signal", "signal": signal, "phase": phase, "where": at or place})
+    return Broken({"kind": "exit", "status": ENDED["status"], "phase": phase, "where": place})
+
+
+def start():
+    """Runs the program to main's first instruction, so its prologue is in
+    the first step."""
+    for command in (
+        "set pagination off",
+        "set confirm off",
+        "set width 0",
+        "set startup-with-shell off",
+        "set disable-randomization on",
+        "set print asm-demangle on",
+        "unset environment",
+        "set inferior-tty " + STDOUT,
+    ):
+        gdb.execute(command, to_string=True)
+    # The kernel gives each process 16 random bytes, from which the C library
+    # makes its stack protector's canary; fixed ones make a run's registers
+    # the same every time.
+    gdb.execute("starti", to_string=True)
+    for entry in gdb.execute("info auxv", to_string=True).splitlines():
+        if "AT_RANDOM" in entry:
+            random_bytes = int(entry.split()[-1], 16)
+            gdb.selected_inferior().write_memory(random_bytes, bytes(range(16)))
+    # A static initialiser may end the program before main: stopped at its
+    # exit, it is still there to say where.
+    try:
+        gdb.execute("catch syscall exit_group", to_string=True)
+    except gdb.error:
+        pass  # a gdb that knows no system calls here says no line
+    at_main = gdb.Breakpoint("*main")
+    try:
+        gdb.execute("set disassembly-flavor intel", to_string=True)
+    except gdb.error:
+        pass  # only x86 has a second syntax
+    place = None
+    while True:
         gdb.execute("continue", to_string=True)
-        continue
-    innermost = frames[-1]
-    depth = len(frames)
-    sal = innermost.find_sal()
-    here = (depth, function_name(innermost), sal.line)
-    # A step stops where a line's row begins, as gdb's step does; one line
-    # may have several rows, and it still ran once.
-    if sal.pc == innermost.pc() and not in_prologue(innermost) and here != last:
-        if last is None or depth > last[0]:
-            event = "call"
-        elif depth < last[0]:
-            event = "return"
-        else:
-            event = "step"
-        steps.append(
-            {
-                "event": event,
-                "file": sal.symtab.filename,
-                "line": here[2],
-                "function": here[1],
-                "frames": [
-                    {
-                        "function": function_name(frame),
-                        "line": frame.find_sal().line,
-                        "variables": variables(frame),
-                    }
-                    for frame in frames
-                ],
-                "stdout": program_output(),
-                "instructions": pending,
-            }
-        )
-        pending = []
-        last = here
-    instruction, state = run_instruction(registers, state)
-    pending.append(instruction)
+        if not running():
+            raise ended("before", place)
+        if at_main.hit_count:
+            break
+        place = where() or place
+    gdb.execute("delete", to_string=True)
 
-exit_status = int(gdb.parse_and_eval("$_exitcode"))
-steps.append(
-    {
-        "event": "exit",
-        "file": steps[-1]["file"],
-        "line": steps[-1]["line"],
-        "function": steps[-1]["function"],
-        "frames": [],
-        "stdout": program_output(),
-        "instructions": pending,
+
+def trace():
+    start()
+    registers = general_registers(gdb.newest_frame())
+    steps = []
+    pending = []  # the instructions run since the last step
+    last = None  # (depth, function, line) of the last step recorded
+    lines_run = 0  # each time a line begins, again and again in a loop
+    place = None
+    main_returned = False
+    state = memory_state(our_frames(), {})
+    while running():
+        frames = our_frames()
+        if not frames:
+            # main has returned: what remains is the C library's exit.
+            main_returned = True
+            gdb.execute("continue", to_string=True)
+            continue
+        innermost = frames[-1]
+        depth = len(frames)
+        sal = innermost.find_sal()
+        here = (depth, function_name(innermost), sal.line)
+        place = {"file": sal.symtab.filename, "line": sal.line, "function": here[1]}
+        keep_progress(place)
+        # A step stops where a line's row begins, as gdb's step does; one line
+        # may have several rows, and it still ran once.
+        if sal.pc == innermost.pc() and not in_prologue(innermost):
+            lines_run += 1
+            if lines_run > LINE_LIMIT:
+                raise Broken({"kind": "lines", "limit": LINE_LIMIT, "where": place})
+            if here != last:
+                if last is None or depth > last[0]:
+                    event = "call"
+                elif depth < last[0]:
+                    event = "return"
+                else:
+                    event = "step"
+                steps.append(
+                    {
+                        "event": event,
+                        "file": sal.symtab.filename,
+                        "line": here[2],
+                        "function": here[1],
+                        "frames": [
+                            {
+                                "function": function_name(frame),
+                                "line": frame.find_sal().line,
+                                "variables": variables(frame),
+                            }
+                            for frame in frames
+                        ],
+                        "stdout": program_output(),
+                        "instructions": pending,
+                    }
+                )
+                pending = []
+                last = here
+        instruction, state = run_instruction(registers, state)
+        pending.append(instruction)
+
+    if ENDED["status"] is None or not main_returned:
+        raise ended("after" if main_returned else "during", place)
+    if not steps:
+        raise Broken({"kind": "no-lines"})
+    # A macro may make main's call something else: a trace without the
+    # routine shows nothing of it.
+    if not any(step["function"].split("::")[-1] == "exchange_values" for step in steps):
+        raise Broken({"kind": "uncalled"})
+    steps.append(
+        {
+            "event": "exit",
+            "file": steps[-1]["file"],
+            "line": steps[-1]["line"],
+            "function": steps[-1]["function"],
+            "frames": [],
+            "stdout": program_output(),
+            "instructions": pending,
+        }
+    )
+    main_symbol = gdb.lookup_global_symbol("main")
+    endian = gdb.execute("show endian", to_string=True)
+    origin = {
+        "compiler": main_symbol.symtab.producer if main_symbol else "",
+        "gdb": gdb.VERSION,
+        # The order a value's bytes lie in memory, for showing them.
+        "byte_order": "big" if "big endian" in endian else "little",
     }
-)
-main_symbol = gdb.lookup_global_symbol("main")
-endian = gdb.execute("show endian", to_string=True)
-origin = {
-    "compiler": main_symbol.symtab.producer if main_symbol else "",
-    "gdb": gdb.VERSION,
-    # The order a value's bytes lie in memory, for showing them.
-    "byte_order": "big" if "big endian" in endian else "little",
-}
+    return {"steps": steps, "exit_status": ENDED["status"], "origin": origin}
+
+
+gdb.events.stop.connect(on_stop)
+gdb.events.exited.connect(on_exit)
+try:
+    result = trace()
+except Broken as broken:
+    result = {"problem": broken.args[0]}
+except Exception as error:  # noqa: BLE001: whatever it is, ./trace names the folder
+    # gdb itself could not go on, such as at memory it cannot read.
+    result = {"problem": {"kind": "gdb", "error": "%s: %s" % (type(error).__name__, error),
+                          "where": PROGRESS_KEPT[0]}}
 with open(STEPS, "w", encoding="utf-8") as stream:
-    json.dump({"steps": steps, "exit_status": exit_status, "origin": origin}, stream)
+    json.dump(result, stream)
