@@ -460,8 +460,10 @@ try:
     result = trace()
 except Broken as broken:
     result = {"problem": broken.args[0]}
+except gdb.MemoryError as error:
+    # A reference bound to no object, read when its frame is shown.
+    result = {"problem": {"kind": "memory", "error": str(error), "where": PROGRESS_KEPT[0]}}
 except Exception as error:  # noqa: BLE001: whatever it is, ./trace names the folder
-    # gdb itself could not go on, such as at memory it cannot read.
     result = {"problem": {"kind": "gdb", "error": "%s: %s" % (type(error).__name__, error),
                           "where": PROGRESS_KEPT[0]}}
 with open(STEPS, "w", encoding="utf-8") as stream:
