@@ -66,7 +66,8 @@ void exchange_values(std::int32_t& first, std::int32_t& second) noexcept;
 const SIGNATURE = 'void exchange_values(std::int32_t& first, std::int32_t& second) noexcept';
 
 // Each version's routine, its line numbers those the messages name, and
-// what its message must say after its folder's path and a colon.
+// what its message must say after its folder's path and a colon: the words,
+// or a pattern where the line may be any of a loop's.
 const cases = [
   {
     name: 'forever',
@@ -96,8 +97,8 @@ ${SIGNATURE}
     for (;;) {}
 }
 `,
-    message: new RegExp(`^exchange_values ran more than ${LINE_LIMIT} lines: a loop that never ends\\? `
-      + 'It was at line 6 of exchange_values\\.cpp, in exchange_values$'),
+    message: `exchange_values ran more than ${LINE_LIMIT} lines: a loop that never ends? `
+      + 'It was at line 6 of exchange_values.cpp, in exchange_values',
   },
   {
     name: 'sleeps',
@@ -112,8 +113,8 @@ ${SIGNATURE}
     static_cast<void>(sleep(3600));
 }
 `,
-    message: new RegExp(`^tracing it took more than ${TIME_LIMIT} seconds: a loop that never ends, or a call that `
-      + 'never returns\\? It was at line 8 of exchange_values\\.cpp, in exchange_values$'),
+    message: `tracing it took more than ${TIME_LIMIT} seconds: a loop that never ends, or a call that never returns? `
+      + 'It was at line 8 of exchange_values.cpp, in exchange_values',
   },
   {
     name: 'aborts',
@@ -128,7 +129,8 @@ ${SIGNATURE}
     std::abort();
 }
 `,
-    message: /^the program was killed by SIGABRT \(Aborted\) before returning to main\. It was at line 8 of exchange_values\.cpp, in exchange_values$/,
+    message: 'the program was killed by SIGABRT (Aborted) before returning to main. It was at line 8 of '
+      + 'exchange_values.cpp, in exchange_values',
   },
   {
     name: 'null',
@@ -142,7 +144,8 @@ ${SIGNATURE}
     first = second;
 }
 `,
-    message: /^the program was killed by SIGSEGV \(Segmentation fault\) before returning to main\. It was at line 6 of exchange_values\.cpp, in exchange_values$/,
+    message: 'the program was killed by SIGSEGV (Segmentation fault) before returning to main. '
+      + 'It was at line 6 of exchange_values.cpp, in exchange_values',
   },
   {
     name: 'lost',
@@ -157,7 +160,8 @@ ${SIGNATURE}
     second = lost;
 }
 `,
-    message: /^gdb could not read a variable: Cannot access memory at address 0x0: a reference bound to no object\? It was at line 7 of exchange_values\.cpp, in exchange_values$/,
+    message: 'gdb could not read a variable: Cannot access memory at address 0x0: a reference bound to no object? '
+      + 'It was at line 7 of exchange_values.cpp, in exchange_values',
   },
   {
     name: 'exits',
@@ -172,7 +176,8 @@ ${SIGNATURE}
     std::exit(3);
 }
 `,
-    message: /^the program ended with status 3 before returning to main\. It was at line 8 of exchange_values\.cpp, in exchange_values$/,
+    message: 'the program ended with status 3 before returning to main. It was at line 8 of exchange_values.cpp, '
+      + 'in exchange_values',
   },
   {
     name: 'quick-exit',
@@ -187,7 +192,8 @@ ${SIGNATURE}
     std::_Exit(0);
 }
 `,
-    message: /^the program ended with status 0 before returning to main\. It was at line 8 of exchange_values\.cpp, in exchange_values$/,
+    message: 'the program ended with status 0 before returning to main. It was at line 8 of exchange_values.cpp, '
+      + 'in exchange_values',
   },
   {
     name: 'early',
@@ -209,7 +215,8 @@ ${SIGNATURE}
     first = second;
 }
 `,
-    message: /^the program ended with status 4 before main began: a static initialiser\? It was at line 8 of exchange_values\.cpp, in leave$/,
+    message: 'the program ended with status 4 before main began: a static initialiser? It was at line 8 of '
+      + 'exchange_values.cpp, in leave',
   },
   {
     name: 'early-abort',
@@ -231,7 +238,8 @@ ${SIGNATURE}
     first = second;
 }
 `,
-    message: /^the program was killed by SIGABRT \(Aborted\) before main began: a static initialiser\? It was at line 8 of exchange_values\.cpp, in leave$/,
+    message: 'the program was killed by SIGABRT (Aborted) before main began: a static initialiser? '
+      + 'It was at line 8 of exchange_values.cpp, in leave',
   },
   {
     name: 'early-forever',
@@ -252,8 +260,8 @@ ${SIGNATURE}
     first = second;
 }
 `,
-    message: new RegExp(`^tracing it took more than ${TIME_LIMIT} seconds: a loop that never ends, or a call that `
-      + 'never returns\\? It had not reached main: a static initialiser\\?$'),
+    message: `tracing it took more than ${TIME_LIMIT} seconds: a loop that never ends, or a call that never returns? `
+      + 'It had not reached main: a static initialiser?',
   },
   {
     name: 'uncalled',
@@ -269,7 +277,8 @@ void (exchange_values)(std::int32_t& first, std::int32_t& second) noexcept
     second = temporary;
 }
 `,
-    message: /^main ran to its end without calling exchange_values: does exchange_values\.hpp make its call something else, such as by a macro\?$/,
+    message: 'main ran to its end without calling exchange_values: does exchange_values.hpp make its call '
+      + 'something else, such as by a macro?',
   },
   {
     name: 'watched',
@@ -294,7 +303,10 @@ ${SIGNATURE}
     }
 }
 `,
-    message: /^run outside gdb, it printed "3 4\\n3 4\\n" and ended with status 0, but its trace shows "3 4\\n4 3\\n" and that it ended with status 0: does it read memory it never set, or act otherwise when watched\?$/,
+    // The outputs as JSON writes them: \n for each line's end.
+    message: 'run outside gdb, it printed "3 4\\n3 4\\n" and ended with status 0, but its trace shows '
+      + '"3 4\\n4 3\\n" and that it ended with status 0: does it read memory it never set, or act otherwise '
+      + 'when watched?',
   },
 ];
 
@@ -314,7 +326,9 @@ function assertMessage(said, at, message) {
   assert.equal(lines.length, 1, said);
   const prefix = `trace: ${at}: `;
   assert.ok(lines[0].startsWith(prefix), `${lines[0]}\n  does not name ${at}`);
-  assert.match(lines[0].slice(prefix.length), message);
+  const words = lines[0].slice(prefix.length);
+  if (typeof message === 'string') assert.equal(words, message);
+  else assert.match(words, message);
 }
 
 describe('a version that cannot be traced stops its trace, named, within the limits', { concurrency: true }, () => {
