@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
 #
-# The tools developer mode requires. What is missing is gathered, so that
+# The tools developer mode requires, or, outside it, those the walkthrough
+# page alone needs (a teacher's build). What is missing is gathered, so that
 # configure stops once, naming all of it with the one command that installs
 # it. Included before project(), which stops at a missing generator or
 # compiler with errors of its own before any of ours run: those two are
 # looked for here first.
-# Reads: EXCHANGE_DEMO_WALKTHROUGH, CMAKE_GENERATOR, CMAKE_MAKE_PROGRAM,
+# Reads: EXCHANGE_DEMO_DEVELOPER, EXCHANGE_DEMO_WALKTHROUGH, CMAKE_GENERATOR, CMAKE_MAKE_PROGRAM,
 # CMAKE_TOOLCHAIN_FILE, CMAKE_CXX_COMPILER (or CXX). Defines:
 #   exchange_demo_require(<var> <program> <package>)
 #       finds <program> into the cache variable <var>, or notes it missing
@@ -14,6 +15,19 @@
 #       notes something missing that is not a program
 #   exchange_demo_stop_if_missing([NOTE <text>] [CHECKS <check>...])
 #       stops configure if anything was noted missing
+
+# Who asks, in the stop's words, and the scripts/packages checks that bring
+# everything it uses.
+if(EXCHANGE_DEMO_DEVELOPER)
+    set(exchange_demo_needs "developer mode")
+    set(exchange_demo_checks developer)
+    if(EXCHANGE_DEMO_WALKTHROUGH)
+        list(APPEND exchange_demo_checks walkthrough)
+    endif()
+else()
+    set(exchange_demo_needs "the walkthrough page")
+    set(exchange_demo_checks teacher)
+endif()
 
 function(exchange_demo_missing what)
     list(LENGTH ARGN count)
@@ -51,14 +65,14 @@ function(exchange_demo_stop_if_missing)
     list(JOIN stop_CHECKS " " checks)
     list(JOIN packages " " packages)
     string(STRIP "${checks} ${packages}" arguments)
-    message(FATAL_ERROR "exchange-demo: developer mode needs these, and this machine lacks "
+    message(FATAL_ERROR "exchange-demo: ${exchange_demo_needs} needs these, and this machine lacks "
         "them:\n${missing}\n${stop_NOTE}Install them all, as root:\n"
         "  scripts/install-packages ${arguments}\n")
 endfunction()
 
 # The generator's build program and the compiler the cache or CXX names.
 # Without them configure cannot go on to look for the rest, so it stops
-# here, with a command that brings every tool developer mode uses.
+# here, with a command that brings every tool the build will ask for.
 block()
     set(programs "")
     if(NOT CMAKE_MAKE_PROGRAM AND CMAKE_GENERATOR MATCHES "^Ninja")
@@ -94,11 +108,7 @@ block()
             exchange_demo_missing("${program}" ${package})
         endif()
     endwhile()
-    set(checks developer)
-    if(EXCHANGE_DEMO_WALKTHROUGH)
-        list(APPEND checks walkthrough)
-    endif()
     string(CONCAT note "Configure needs these before it can look for the rest; "
-        "the command below brings every tool developer mode uses.\n")
-    exchange_demo_stop_if_missing(CHECKS ${checks} NOTE "${note}")
+        "the command below brings every tool ${exchange_demo_needs} uses.\n")
+    exchange_demo_stop_if_missing(CHECKS ${exchange_demo_checks} NOTE "${note}")
 endblock()

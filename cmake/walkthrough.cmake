@@ -2,18 +2,21 @@
 #
 # The walkthrough page: this debug build of the program traced under gdb,
 # the program built again for WebAssembly (WASI), and both put into one HTML
-# file with the page's styles and scripts. Developer mode only, in a Debug
-# build, since an optimised program has no trace worth showing.
+# file with the page's styles and scripts. In a Debug build only, since an
+# optimised program has no trace worth showing. Outside developer mode (a
+# teacher's build) only the page's own tools are asked for: the tests'
+# browser, node, npm and pdftotext, and the driver, come with developer mode.
 # Beside it, each of the walkthrough's versions (walkthrough_versions.cmake),
 # traced the same way. And the program and its versions built again for
 # release, natively and for WebAssembly, so each trace can show what ships
 # of its exchange_values.
-# Reads: exchange_demo_require, exchange_demo_missing (tools.cmake), exchange_demo_options.
+# Reads: exchange_demo_require, exchange_demo_missing (tools.cmake), exchange_demo_options,
+# EXCHANGE_DEMO_DEVELOPER.
 # Defines the targets walkthrough (the page and every trace), those of
 # walkthrough_versions.cmake, those of scorm.cmake (the page packaged for
 # course sites), walkthrough-release and walkthrough-wasm (what
-# ships) and walkthrough-driver (the pinned browser driver the tests use),
-# and the variables
+# ships) and, in developer mode, walkthrough-driver (the pinned browser
+# driver the tests use), and the variables
 #   exchange_demo_walkthrough_page, exchange_demo_walkthrough_manifest (all
 #   the page, the package and the tests know of the versions),
 #   exchange_demo_walkthrough_trace (the
@@ -25,14 +28,13 @@ include(ExternalProject)
 
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     message(FATAL_ERROR "exchange-demo: the walkthrough traces a Debug build "
-        "(cmake --preset walkthrough), not ${CMAKE_BUILD_TYPE}")
+        "(cmake --preset teacher, or walkthrough), not ${CMAKE_BUILD_TYPE}")
 endif()
 
+# What the page needs: the tracer, the scripts that check the versions and
+# build the page and its package, and the WASI toolchain for Run.
+exchange_demo_require(PYTHON3_PROGRAM python3 python3)
 exchange_demo_require(GDB_PROGRAM gdb gdb)
-exchange_demo_require(CHROMIUM_PROGRAM chromium chromium)
-exchange_demo_require(NODE_PROGRAM node nodejs)
-exchange_demo_require(NPM_PROGRAM npm npm)
-exchange_demo_require(PDFTOTEXT_PROGRAM pdftotext poppler-utils)
 # The WASI toolchain's LLVM, the release's (cmake/llvm.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/llvm.cmake)
 set(llvm ${exchange_demo_llvm})
@@ -44,6 +46,14 @@ exchange_demo_require(LLVM_OBJDUMP_PROGRAM llvm-objdump${llvm} llvm${llvm})
 if(NOT EXISTS /usr/lib/wasm32-wasi/libc.a OR NOT EXISTS /usr/lib/wasm32-wasi/libc++.a)
     exchange_demo_missing("the WASI C and C++ libraries" wasi-libc libc++${llvm}-dev-wasm32
         libc++abi${llvm}-dev-wasm32 libclang-rt${llvm}-dev-wasm32)
+endif()
+# What only the tests need: the browser that drives the page, node for its
+# driver and npm to install it, and pdftotext to read the printed page.
+if(EXCHANGE_DEMO_DEVELOPER)
+    exchange_demo_require(CHROMIUM_PROGRAM chromium chromium)
+    exchange_demo_require(NODE_PROGRAM node nodejs)
+    exchange_demo_require(NPM_PROGRAM npm npm)
+    exchange_demo_require(PDFTOTEXT_PROGRAM pdftotext poppler-utils)
 endif()
 
 set(source ${PROJECT_SOURCE_DIR}/walkthrough)
@@ -171,12 +181,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/scorm.cmake)
 
 # The browser driver for the tests, pinned by the lockfile, installed from
 # the npm registry; the browser itself is Debian's chromium.
-set(driver ${PROJECT_BINARY_DIR}/walkthrough-driver)
-add_custom_command(OUTPUT ${driver}/node_modules/.package-lock.json
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${driver}
-    COMMAND ${CMAKE_COMMAND} -E copy ${source}/package.json ${source}/package-lock.json ${driver}
-    COMMAND ${NPM_PROGRAM} ci --prefix ${driver} --no-audit --no-fund --ignore-scripts
-    DEPENDS ${source}/package.json ${source}/package-lock.json
-    COMMENT "Installing the pinned browser driver"
-    VERBATIM)
-add_custom_target(walkthrough-driver ALL DEPENDS ${driver}/node_modules/.package-lock.json)
+if(EXCHANGE_DEMO_DEVELOPER)
+    set(driver ${PROJECT_BINARY_DIR}/walkthrough-driver)
+    add_custom_command(OUTPUT ${driver}/node_modules/.package-lock.json
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${driver}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source}/package.json ${source}/package-lock.json ${driver}
+        COMMAND ${NPM_PROGRAM} ci --prefix ${driver} --no-audit --no-fund --ignore-scripts
+        DEPENDS ${source}/package.json ${source}/package-lock.json
+        COMMENT "Installing the pinned browser driver"
+        VERBATIM)
+    add_custom_target(walkthrough-driver ALL DEPENDS ${driver}/node_modules/.package-lock.json)
+endif()
