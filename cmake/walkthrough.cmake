@@ -35,6 +35,8 @@ endif()
 # build the page and its package, and the WASI toolchain for Run.
 exchange_demo_require(PYTHON3_PROGRAM python3 python3)
 exchange_demo_require(GDB_PROGRAM gdb gdb)
+# Bundles and minifies the page's modules into its two scripts.
+exchange_demo_require(ESBUILD_PROGRAM esbuild esbuild)
 # The WASI toolchain's LLVM, the release's (cmake/llvm.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/llvm.cmake)
 set(llvm ${exchange_demo_llvm})
@@ -170,7 +172,8 @@ add_custom_command(OUTPUT ${exchange_demo_walkthrough_manifest}
     VERBATIM)
 file(GLOB page_parts CONFIGURE_DEPENDS ${source}/page/*)
 add_custom_command(OUTPUT ${exchange_demo_walkthrough_page}
-    COMMAND ${PYTHON3_PROGRAM} ${source}/build_page.py ${exchange_demo_walkthrough_manifest}
+    COMMAND ${CMAKE_COMMAND} -E env ESBUILD=${ESBUILD_PROGRAM}
+        ${PYTHON3_PROGRAM} ${source}/build_page.py ${exchange_demo_walkthrough_manifest}
         ${exchange_demo_walkthrough_page}
     DEPENDS ${exchange_demo_walkthrough_manifest} ${traces} walkthrough-wasm ${wasm_byproducts}
         ${source}/build_page.py ${source}/catalogues.py ${messages} ${page_parts}

@@ -14,9 +14,12 @@ teacher's: they go in as text, never markup.
 
 Its words come from the catalogues in messages/ (catalogues.py), which
 must be complete. The page's parts are the files in page/: page.html holds a placeholder for
-each, and the scripts go in the order SCRIPTS and LATE_SCRIPTS give. A
-Content-Security-Policy admits those scripts and the style, by hash, and
-nothing else: no other script, no connection, no request.
+each. Its code is JavaScript modules that import what they use, bundled and
+minified by esbuild (found on the PATH, or as ESBUILD in the environment)
+into two scripts: early.js's, read right after the header, and main.js's,
+after the page's markup. A Content-Security-Policy admits those scripts and
+the style, by hash, and nothing else: no other script, no connection, no
+request.
 """
 
 import base64
@@ -26,6 +29,8 @@ import html
 import json
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no cache left in the source tree
@@ -33,15 +38,31 @@ import catalogues  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "page")
 LIMIT = 400 * 1024
-# The state and the words first, right after the header, so that it is in
-# the learner's language when first painted. painted.js next, to see the
-# first frame; the versions and the facts before the drawing that uses them;
-# the controls last, since they draw the first step. What the first step
-# does not need comes after it.
-EARLY_SCRIPTS = ["state.js", "messages.js"]
-SCRIPTS = ["painted.js", "versions.js", "facts.js", "draw.js", "machine.js", "handout.js", "questions.js",
-           "controls.js"]
-LATE_SCRIPTS = ["wasi.js", "run.js", "misconceptions.js", "simulate.js", "scorm.js"]
+# The words right after the header, so that it is in the learner's
+# language when first painted; the rest after the page's markup.
+ENTRIES = {"EARLY_SCRIPTS": "early.js", "SCRIPTS": "main.js"}
+# The browsers the page is for: Debian's chromium and Firefox ESR.
+TARGET = "es2020"
+
+
+class Unbundled(Exception):
+    pass
+
+
+def bundle(entry):
+    """An entry module and all it imports, as one minified script."""
+    esbuild = os.environ.get("ESBUILD") or shutil.which("esbuild")
+    if not esbuild:
+        raise Unbundled("esbuild is needed to bundle the page's scripts (Debian package esbuild)")
+    run = subprocess.run([esbuild, os.path.join(HERE, entry), "--bundle", "--minify", "--format=iife",
+                          "--target=" + TARGET, "--charset=utf8", "--legal-comments=none", "--log-level=warning"],
+                         capture_output=True, text=True, check=False)
+    if run.returncode != 0 or run.stderr.strip():
+        raise Unbundled("esbuild could not bundle %s:\n%s" % (entry, run.stderr.strip()))
+    # Inline, a script must not end its element early.
+    if re.search(r"</script|<!--", run.stdout, re.I):
+        raise Unbundled("the bundle of %s holds </script or <!--" % entry)
+    return run.stdout
 
 
 def read(name):
@@ -198,12 +219,14 @@ def main(argv):
                            for version in given)
 
     style = read("style.css")
-    early_scripts = [read(name) for name in EARLY_SCRIPTS]
-    scripts = [read(name) for name in SCRIPTS]
-    late_scripts = [read(name) for name in LATE_SCRIPTS]
+    try:
+        scripts = {place: bundle(entry) for place, entry in ENTRIES.items()}
+    except (Unbundled, OSError) as error:
+        print("build_page: %s" % error, file=sys.stderr)
+        return 1
     policy = "; ".join([
         "default-src 'none'",
-        "script-src %s 'wasm-unsafe-eval'" % " ".join(digest(script) for script in early_scripts + scripts + late_scripts),
+        "script-src %s 'wasm-unsafe-eval'" % " ".join(digest(script) for script in scripts.values()),
         "style-src %s" % digest(style),
         "img-src 'none'",
         "connect-src 'none'",
@@ -250,15 +273,14 @@ def main(argv):
         "LATE_TRACES": "\n".join(late_traces),
         "MODULES": "\n".join(['<script type="application/octet-stream" id="module-%s">%s</script>' % (
             program["name"], packed(modules[0]))] + late_modules),
-        "EARLY_SCRIPTS": "\n".join("<script>%s</script>" % script for script in early_scripts),
+        "EARLY_SCRIPTS": "<script>%s</script>" % scripts["EARLY_SCRIPTS"],
         "NOSCRIPT": "\n".join('<p lang="%s">%s</p>' % (language, catalogues.rich_html(messages[language]["noscript"]))
                               for language in languages),
         "LANGUAGES": "\n".join(
             '<button type="button" data-lang="%s" lang="%s" aria-pressed="%s">%s</button>' % (
                 language, language, "true" if language == catalogues.SOURCE else "false",
                 html.escape(messages[language]["language.name"], quote=False)) for language in languages),
-        "SCRIPTS": "\n".join("<script>%s</script>" % script for script in scripts),
-        "LATE_SCRIPTS": "\n".join("<script>%s</script>" % script for script in late_scripts),
+        "SCRIPTS": "<script>%s</script>" % scripts["SCRIPTS"],
     }
     try:
         template = fill_words(read("page.html"), messages[catalogues.SOURCE])

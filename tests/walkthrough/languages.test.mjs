@@ -219,10 +219,15 @@ describe('switched mid-lesson, the page reads as one opened in that language', {
 });
 
 test('each plural message takes the form its language\'s rules choose, after any switch', async () => {
-  const { page, problems, close } = await open(address('by-value', 'lesson', 1));
+  // The page's own words, as the page reads them, over the catalogues.
+  const { wordsOf } = await import(new URL('../../walkthrough/page/words.js', import.meta.url).href);
+  const catalogues = Object.fromEntries(['en', 'es', 'pt-BR'].map((language) => [language, catalogue(language)]));
+  const state = { language: 'en' };
+  const words = wordsOf(catalogues, state);
   const counts = [0, 1, 2, 3, 5, 11, 21, 100, 1000000];
   for (const language of ['en', 'pt-BR', 'es', 'en', 'es', 'pt-BR']) {
-    await page.click(`[data-lang="${language}"]`);
+    words.use(language);
+    assert.equal(state.language, language);
     const theirs = { ...english, ...catalogue(language) };
     for (const [id, message] of Object.entries(theirs)) {
       if (typeof message === 'string') continue;
@@ -234,13 +239,10 @@ test('each plural message takes the form its language\'s rules choose, after any
         const values = Object.fromEntries(names.map((name) => [name, name === 'count' ? count : `<${name}>`]));
         const form = message[`=${count}`] ?? message[rules.select(count)] ?? message.other;
         const want = form.replace(/\{(\w+)\}/g, (whole, name) => String(values[name]));
-        assert.equal(await page.evaluate(([key, given]) => Messages.say(key, given), [id, values]), want,
-          `${language} ${id} for ${count}`);
+        assert.equal(words.say(id, values), want, `${language} ${id} for ${count}`);
       }
     }
   }
-  assert.deepEqual(problems, []);
-  await close();
 });
 
 test('the tracer\'s words for a value that is no number are the language\'s', async () => {

@@ -7,9 +7,10 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
-import vm from 'node:vm';
+import { pathToFileURL } from 'node:url';
 
-vm.runInThisContext(readFileSync(process.env.WASI_JS, 'utf8'));
+// The page's own module, as the page imports it.
+const { createWasi } = await import(pathToFileURL(process.env.WASI_JS).href);
 const module = new WebAssembly.Module(readFileSync(process.env.MODULE));
 
 // The imports of a module that the layer does not provide.

@@ -6,10 +6,19 @@
 // drawn before anything it does not need. What keeps the learner's place
 // elsewhere (a course site) hears of each step as a 'placed' event, and
 // reads and sets the place through Controls.
-'use strict';
 
-performance.mark('script-start');
-const Controls = (function controls() {
+import { State } from './state.js';
+import { Messages } from './messages.js';
+import { Painted } from './painted.js';
+import { Versions } from './versions.js';
+import { Facts } from './facts.js';
+import { Draw } from './draw.js';
+import { Machine } from './machine.js';
+import { Handout } from './handout.js';
+import { Questions } from './questions.js';
+import { Simulate } from './simulate.js';
+
+export const Controls = (function controls() {
   const $ = (selector) => document.querySelector(selector);
   const { say } = Messages;
   const { labelOf, traceOf, ready } = Versions;
@@ -87,8 +96,7 @@ const Controls = (function controls() {
     }
     Machine.draw(trace, index, before, traceOf(REFERENCE), [labelOf(State.version), labelOf(REFERENCE)]);
     Questions.show(State.version, trace, State.view === 'lesson' ? State.at : null);
-    // The view the learner performs is read after the first step.
-    if (typeof Simulate !== 'undefined') Simulate.show(State.version, trace, State.view === 'simulate' ? State.at : null);
+    Simulate.show(State.version, trace, State.view === 'simulate' ? State.at : null);
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
     document.dispatchEvent(new CustomEvent('placed', { detail: place() }));
@@ -126,7 +134,7 @@ const Controls = (function controls() {
   function makeHandout() {
     handoutMade = true;
     const title = say('handout.title', { version: labelOf(State.version), view: say(VIEWS[State.view]) });
-    if (State.view === 'simulate' && typeof Simulate !== 'undefined') {
+    if (State.view === 'simulate') {
       Simulate.handout(State.version, traceOf(State.version), title);
       return;
     }

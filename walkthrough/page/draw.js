@@ -5,9 +5,11 @@
 // as variables of their own with an arrow from the address they hold, and
 // the output so far. Every text from the trace, source lines included, goes in
 // as text, never as markup.
-'use strict';
 
-const Draw = (() => {
+import { Messages } from './messages.js';
+import { Facts } from './facts.js';
+
+export const Draw = (() => {
   const $ = (selector) => document.querySelector(selector);
   const { say } = Messages;
 

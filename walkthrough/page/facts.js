@@ -2,9 +2,10 @@
 //
 // Facts about a step of a trace, shared by the screen, the sentence, the
 // machine panel and the handout. Nothing here touches the page.
-'use strict';
 
-const Facts = (() => {
+import { Messages } from './messages.js';
+
+export const Facts = (() => {
   // The functions a learner follows; a call into any other of ours is one step.
   const LESSON = new Set(['main', 'exchange_values']);
 

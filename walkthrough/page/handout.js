@@ -4,9 +4,14 @@
 // with the machine panel's words where the learner has it open. As a
 // worksheet: each question at its step, a box to tick per choice, and the
 // answer key at the end.
-'use strict';
 
-const Handout = (() => {
+import { Messages } from './messages.js';
+import { Facts } from './facts.js';
+import { Draw } from './draw.js';
+import { Machine } from './machine.js';
+import { Questions } from './questions.js';
+
+export const Handout = (() => {
   const { element } = Draw;
   const { say } = Messages;
 

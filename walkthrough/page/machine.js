@@ -4,9 +4,12 @@
 // what each did in words, with the addresses of our variables named; in
 // another version, whether they are the same as by reference's at that
 // point; and exchange_values as the release builds ship it.
-'use strict';
 
-const Machine = (() => {
+import { Messages } from './messages.js';
+import { Facts } from './facts.js';
+import { Draw } from './draw.js';
+
+export const Machine = (() => {
   const { element } = Draw;
   const { say } = Messages;
 

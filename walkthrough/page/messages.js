@@ -1,61 +1,15 @@
 // SPDX-License-Identifier: MIT
 //
-// The page's words: whole messages from the catalogue of the page's
-// language, each with named placeholders that a translation may put in its
-// own order. A message may have a form for each plural category of its
-// `count`, and one for an exact count ("=2"); a placeholder given a list is
-// joined as the language joins lists.
-'use strict';
+// The page's words (words.js) from the catalogues the page holds: the
+// language chosen from the address or the browser, and the page's own
+// markup put into it.
 
-const Messages = (() => {
+import { State } from './state.js';
+import { wordsOf } from './words.js';
+
+export const Messages = (() => {
   const catalogues = JSON.parse(document.getElementById('messages-data').textContent);
-  let plurals = null;
-  let lists = null;
-
-  function use(wanted) {
-    State.language = wanted !== null && Object.hasOwn(catalogues, wanted) ? wanted : 'en';
-    plurals = null;
-    lists = null;
-  }
-
-  // Made when first needed: a page's first list format costs tens of
-  // milliseconds, more than drawing a step, so the first step needs none.
-  function list(items) {
-    if (items.length < 2) return items.join('');
-    lists = lists || new Intl.ListFormat(State.language, { type: 'conjunction' });
-    return lists.format(items);
-  }
-
-  function say(id, values = {}) {
-    let message = Object.hasOwn(catalogues[State.language], id) ? catalogues[State.language][id] : catalogues.en[id];
-    if (message === undefined) throw new Error(`no message ${id}`);
-    if (typeof message !== 'string') {
-      // The plural rules only where they choose: no exact form answers and
-      // the message has a category besides "other". Making them costs the
-      // first step more than the rest of its words.
-      const exact = message[`=${values.count}`];
-      const chooses = Object.keys(message).some((form) => form !== 'other' && !form.startsWith('='));
-      if (exact === undefined && chooses) plurals = plurals || new Intl.PluralRules(State.language);
-      message = exact ?? (chooses ? message[plurals.select(values.count)] : undefined) ?? message.other;
-    }
-    return message.replace(/\{(\w+)\}/g, (whole, name) => {
-      if (!Object.hasOwn(values, name)) throw new Error(`${id} wants {${name}}`);
-      const value = values[name];
-      return Array.isArray(value) ? list(value.map(String)) : String(value);
-    });
-  }
-
-  // Clauses of one sentence, each whole, as the language separates them.
-  const clauses = (items) => items.join(say('clause.separator'));
-
-  // The page's language for a language tag, by the whole tag or its
-  // primary one; null where it has none.
-  function match(tag) {
-    const wanted = String(tag).toLowerCase();
-    const ours = Object.keys(catalogues);
-    return ours.find((language) => language.toLowerCase() === wanted)
-      || ours.find((language) => language.split('-')[0].toLowerCase() === wanted.split('-')[0]) || null;
-  }
+  const { use, list, say, clauses, match } = wordsOf(catalogues, State);
 
   // The language asked for in the address (`lang=`), matched as the
   // browser's are, or else English; without one, the first of the browser's
@@ -107,11 +61,9 @@ const Messages = (() => {
     }
   }
 
-  // Chosen before the header is first painted, which the page is built in
-  // English for: only another language needs any work here.
+  // The same language wherever the page asks, header and rest alike.
   const first = chosen();
   use(first.language);
-  if (State.language !== 'en') localize(document);
 
   return {
     say, list, clauses, use, localize, match, language: () => State.language, fromAddress: first.fromAddress,

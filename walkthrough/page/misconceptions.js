@@ -6,9 +6,11 @@
 // stands for the caller's variable, what a line changed and what it read),
 // never from a version's name, so a teacher's version is judged by its own
 // run. Their names and explanations are the catalogues'.
-'use strict';
 
-const Misconceptions = (() => {
+import { Messages } from './messages.js';
+import { Facts } from './facts.js';
+
+export const Misconceptions = (() => {
   const { say } = Messages;
   // Each id (what a course site is told) and where it is described.
   const CATALOGUE = [

@@ -4,9 +4,8 @@
 // browser may paint while it reads the scripts; the first frame's callback
 // runs just before that frame is painted, so once it has run the step can
 // be drawn at once instead of after the rest of the page is read.
-'use strict';
 
-const Painted = (() => {
+export const Painted = (() => {
   let framed = false;
   requestAnimationFrame(() => { framed = true; });
   return { already: () => framed };

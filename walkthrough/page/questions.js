@@ -8,9 +8,15 @@
 // Answers stay in the page, per version, while it is open; what keeps them
 // longer (a course site) hears of each as a 'predicted' event, reads them
 // with answered and gives them back with restore.
-'use strict';
 
-const Questions = (() => {
+import { State } from './state.js';
+import { Messages } from './messages.js';
+import { Versions } from './versions.js';
+import { Facts } from './facts.js';
+import { Draw } from './draw.js';
+import { Misconceptions } from './misconceptions.js';
+
+export const Questions = (() => {
   const { element } = Draw;
   const { say } = Messages;
   const linesOf = (text) => text.split('\n').filter((line) => line !== '');

@@ -3,7 +3,11 @@
 // Run: the version shown, its own program run here under the page's WASI
 // layer. The button names the version it runs; what it printed goes when
 // another version is shown.
-'use strict';
+
+import { State } from './state.js';
+import { Messages } from './messages.js';
+import { Versions } from './versions.js';
+import { createWasi } from './wasi.js';
 
 (function run() {
   const $ = (selector) => document.querySelector(selector);
@@ -46,7 +50,7 @@
     let code = null;
     let failure = null;
     try {
-      const wasi = globalThis.createWasi();
+      const wasi = createWasi();
       const { instance } = await WebAssembly.instantiate(await Versions.programOf(version), wasi.imports);
       code = wasi.run(instance);
       printed = wasi.stdout() + wasi.stderr();

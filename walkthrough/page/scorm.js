@@ -9,7 +9,15 @@
 // the page's own format, versions and questions, and dropped whole when
 // any of it does not fit. It never reaches the page as markup.
 // All of this waits until the first step is drawn and every trace is read.
-'use strict';
+
+import { State } from './state.js';
+import { Messages } from './messages.js';
+import { Versions } from './versions.js';
+import { Facts } from './facts.js';
+import { Questions } from './questions.js';
+import { Controls } from './controls.js';
+import { Misconceptions } from './misconceptions.js';
+import { Simulate } from './simulate.js';
 
 (function scorm() {
   // Sites nest the unit a few frames deep; the usual search stops at 7.

@@ -8,9 +8,16 @@
 // one is named as the misconception it fits. Printed, the view is a trace
 // table to fill in, with its key. What keeps the moves longer (a course
 // site) hears of each as a 'performed' event.
-'use strict';
 
-const Simulate = (() => {
+import { State } from './state.js';
+import { Messages } from './messages.js';
+import { Versions } from './versions.js';
+import { Facts } from './facts.js';
+import { Draw } from './draw.js';
+import { Handout } from './handout.js';
+import { Misconceptions } from './misconceptions.js';
+
+export const Simulate = (() => {
   const { element } = Draw;
   const { say } = Messages;
   const VIEW = 'simulate';
@@ -385,6 +392,3 @@ const Simulate = (() => {
   return { tasksOf, show, handout, restore };
 })();
 
-// The view's code is read after the first step: a page opened on it draws
-// its step again, now with the move to perform.
-if (State.view === 'simulate' && Controls.place()) Controls.show(State.version, State.view, State.at);

@@ -3,9 +3,8 @@
 // The page's state, kept in one place: the version, view and step shown,
 // the language, and the answers given. The controls change it and draw the
 // step from it; every other part reads it here and keeps no copy.
-'use strict';
 
-const State = {
+export const State = {
   version: null, // a version's name, as the build listed it
   view: 'lesson', // 'lesson', 'every' or 'simulate'
   at: 0, // the step of the view, from 0

@@ -5,9 +5,10 @@
 // never from its markup. The program's trace is JSON, read for the first
 // step; the others are gzipped, unpacked once the page is read, and a
 // version's program is the program's with its own differences applied.
-'use strict';
 
-const Versions = (() => {
+import { State } from './state.js';
+
+export const Versions = (() => {
   const LISTED = Object.fromEntries(JSON.parse(document.getElementById('versions-data').textContent)
     .map((version) => [version.name, version]));
   const names = Object.keys(LISTED);

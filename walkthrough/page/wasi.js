@@ -4,9 +4,8 @@
 // output and error are kept in memory, standard input is empty, there is
 // no environment and no file. A test checks that this covers every import
 // the module declares.
-'use strict';
 
-globalThis.createWasi = function createWasi() {
+export function createWasi() {
   const SUCCESS = 0;
   const BADF = 8;
   const SPIPE = 70;
@@ -98,4 +97,4 @@ globalThis.createWasi = function createWasi() {
     stdout: () => text(written[1]),
     stderr: () => text(written[2]),
   };
-};
+}
