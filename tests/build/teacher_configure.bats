@@ -11,7 +11,7 @@ load common
 # install line, and the tools only developers' checks use.
 page_tools() {
     local llvm=$1
-    echo ninja g++ python3 gdb "clang++-$llvm" "wasm-ld-$llvm" "llvm-ar-$llvm" "llvm-objdump-$llvm"
+    echo ninja g++ python3 gdb esbuild "clang++-$llvm" "wasm-ld-$llvm" "llvm-ar-$llvm" "llvm-objdump-$llvm"
     # binutils, which g++ brings
     echo ar ranlib ld nm objcopy objdump readelf strip addr2line
 }
@@ -73,7 +73,7 @@ sys.exit([s["type"] for s in steps] != ["configure", "build"])' "$EXCHANGE_DEMO_
     # what configure is handed | tools it must name | how the command begins
     local cases=(
         "|ninja g++|scripts/install-packages --for teacher "
-        "-DCMAKE_MAKE_PROGRAM=$(command -v ninja) -DCMAKE_CXX_COMPILER=$EXCHANGE_DEMO_CXX|python3 gdb clang++-$llvm wasm-ld-$llvm llvm-ar-$llvm llvm-objdump-$llvm|scripts/install-packages "
+        "-DCMAKE_MAKE_PROGRAM=$(command -v ninja) -DCMAKE_CXX_COMPILER=$EXCHANGE_DEMO_CXX|python3 gdb esbuild clang++-$llvm wasm-ld-$llvm llvm-ar-$llvm llvm-objdump-$llvm|scripts/install-packages "
     )
     for case in "${cases[@]}"; do
         IFS='|' read -r options named command <<<"$case"
