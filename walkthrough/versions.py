@@ -14,7 +14,9 @@ writes the version's main: MAIN with its one call of exchange_values made
 the version's own, on the same line, so every other line keeps its number.
 
 version.json holds "label" (the switch's words), "summary" (one sentence
-for the header) and optionally "call" (the line main's call becomes). A
+for the header) and optionally "call" (the line main's call becomes: one
+statement calling exchange_values on main's same variables, such as
+`exchange_values(&x, &y);` or `std::tie(x, y) = exchange_values(x, y);`). A
 label or summary is a string, or an object of strings keyed by language.
 One folder is the program's own: its version.json says "program": true and
 it holds nothing else, since its routine and main are the program's.
@@ -30,6 +32,7 @@ KEYS = {"label", "summary", "call", "program"}
 NAME = re.compile(r"^[a-z0-9]+(?:-[a-z0-9]+)*$")
 LABEL_LIMIT = 60
 CALL = re.compile(r"^exchange_values\s*\((.*)\)\s*;$", re.S)
+ROUTINE = re.compile(r"\bexchange_values\s*\(")
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 BREAK = re.compile(r"[\r\n]")
 LANGUAGE = "en"
@@ -118,6 +121,29 @@ def read(folder):
             "call": call, "program": program}
 
 
+def arguments(statement):
+    """The identifiers of the arguments of the one call of exchange_values
+    in a statement: one line, one `;` at its end, no braces, its brackets
+    balanced, such as `exchange_values(&x, &y);` or `std::tie(x, y) =
+    exchange_values(x, y);`. None for anything else."""
+    calls = list(ROUTINE.finditer(statement))
+    if len(calls) != 1 or statement.count(";") != 1 or not statement.endswith(";") or re.search(r"[{}]", statement):
+        return None
+    depth, inside = 0, None
+    for at, character in enumerate(statement):
+        if character in "([":
+            depth += 1
+        elif character in ")]":
+            depth -= 1
+            if depth < 0:
+                return None
+            if inside is not None and depth == inside and character == ")":
+                return IDENTIFIER.findall(statement[calls[0].end():at])
+        if at == calls[0].end() - 1:
+            inside = depth - 1
+    return None
+
+
 def derived(main_path, version):
     """MAIN's text with its call made the version's."""
     with open(main_path, encoding="utf-8") as stream:
@@ -133,8 +159,9 @@ def derived(main_path, version):
     if call is None or call.strip() == ours:
         return text
     wanted = IDENTIFIER.findall(CALL.match(ours).group(1))
-    given = CALL.match(call.strip())
-    if not given or IDENTIFIER.findall(given.group(1)) != wanted:
+    # Any one statement that calls it on the same variables: its result
+    # may be taken, as a routine that returns the pair has it.
+    if arguments(call.strip()) != wanted:
         raise Bad("%s: version.json's call \"%s\" matches no call in %s, which calls \"%s\": "
                   "the call must be of exchange_values on %s" % (version["folder"], call, main_path, ours,
                                                                " and ".join(wanted)))

@@ -47,6 +47,24 @@ void exchange_values(std::int32_t& first, std::int32_t& second) noexcept
 }
 `;
 
+// Returning the values, the first alternative a teacher puts beside
+// references; main takes them with std::tie.
+const PAIR_HEADER = `#ifndef EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#define EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#include <cstdint>
+#include <tuple>
+#include <utility>
+std::pair<std::int32_t, std::int32_t> exchange_values(std::int32_t first, std::int32_t second) noexcept;
+#endif
+`;
+const RETURNS_PAIR = `#include "exchange_values.hpp"
+
+std::pair<std::int32_t, std::int32_t> exchange_values(std::int32_t first, std::int32_t second) noexcept
+{
+    return {second, first};
+}
+`;
+
 // A version's folder under the test's own; `files` replace or, as null,
 // leave out its files.
 function folder(name, files = {}) {
@@ -89,11 +107,18 @@ test('no version\'s name is written in the build\'s CMake, build_page.py or the 
   assert.deepEqual(named, []);
 });
 
+const returnsPair = folder('returns-the-pair', {
+  'exchange_values.hpp': PAIR_HEADER,
+  'exchange_values.cpp': RETURNS_PAIR,
+  'version.json': JSON.stringify({ label: 'Returns the pair', summary: 'The routine hands both back; main takes them.',
+    call: 'std::tie(x, y) = exchange_values(x, y);' }),
+});
+
 describe('a teacher\'s versions from outside the tree', () => {
   let built;
-  test('configure and build with two, the page among what is built', () => {
+  test('configure and build with three, the page among what is built', () => {
     // Given after the built-in ones, in this order, not by name.
-    const configured = configure([noTemporary, throughSwap]);
+    const configured = configure([noTemporary, throughSwap, returnsPair]);
     assert.equal(configured.status, 0, configured.stderr);
     const made = cmake('--build', build, '--target', 'walkthrough');
     assert.equal(made.status, 0, made.stdout + made.stderr);
@@ -110,8 +135,8 @@ describe('a teacher\'s versions from outside the tree', () => {
     // the folders this build was configured with are not that build's.
     const builtIn = manifest.versions.filter((version) => version.folder
       .startsWith(join(process.env.SOURCE_DIR, 'walkthrough', 'versions'))).map((version) => version.name);
-    assert.deepEqual(buttons.map(([name]) => name), [...builtIn, 'no-temporary', 'through-swap']);
-    assert.deepEqual(buttons.slice(-2).map(([, label]) => label), [MARKUP_LABEL, 'Through std::swap']);
+    assert.deepEqual(buttons.map(([name]) => name), [...builtIn, 'no-temporary', 'through-swap', 'returns-the-pair']);
+    assert.deepEqual(buttons.slice(-3).map(([, label]) => label), [MARKUP_LABEL, 'Through std::swap', 'Returns the pair']);
     assert.equal(await page.textContent('[data-summary="no-temporary"]'), MARKUP_SUMMARY);
     assert.equal(await page.$$eval('img, b, header script', (nodes) => nodes.length), 0);
     assert.deepEqual(problems, []);
@@ -142,6 +167,19 @@ describe('a teacher\'s versions from outside the tree', () => {
       assert.equal(await box.locator('[data-feedback]').getAttribute('data-correct'), 'true');
     }
     assert.equal(asked, 1);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('a routine that returns the pair, taken by std::tie: its main calls it so, and its lesson ends on "4 3"', async () => {
+    const trace = JSON.parse(readFileSync(join(build, 'exchange-demo-returns-the-pair-trace.json'), 'utf8'));
+    const main = Object.entries(trace.sources).find(([file]) => file.endsWith('main.cpp'))[1];
+    assert.ok(main.split('\n').some((line) => line.trim() === 'std::tie(x, y) = exchange_values(x, y);'));
+    assert.equal(trace.steps.at(-1).stdout, '3 4\n4 3\n');
+    const lesson = shownSteps(trace, 'lesson');
+    const { page, problems, close } = await open(`${built.url}#version=returns-the-pair&step=${lesson.length}`);
+    assert.equal(await page.textContent('[data-step]'), `Step ${lesson.length} of ${lesson.length}`);
+    assert.equal(await page.textContent('[data-output]'), '3 4\n4 3\n');
     assert.deepEqual(problems, []);
     await close();
   });
