@@ -60,24 +60,35 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// A page that never gets where a test waits for fails the test in
+// seconds, not at ctest's timeout.
+const WAIT = 15000;
+
 // Waits in the page until its text at a selector is not one of some texts,
-// or (with no selector) until the step is drawn: the page paints its frame
-// first and draws the step just after. Not waitForFunction, whose polling
-// evaluates a string that the page's policy rightly refuses.
-// A page that never gets there fails the test in seconds, not at ctest's
-// timeout.
-export const until = (page, selector, not = []) => page.evaluate(([where, texts]) => new Promise((done, fail) => {
-  const ready = () => (where ? !texts.includes(document.querySelector(where).textContent)
-    : performance.getEntriesByName('first-step-drawn').length > 0);
-  const given = Date.now();
+// or (with a mark) until the page has made that performance mark. Not
+// waitForFunction, whose polling evaluates a string that the page's policy
+// rightly refuses.
+export const until = (page, selector, not = [], mark = null) => page.evaluate(([where, texts, name, wait]) => new Promise((done, fail) => {
+  const ready = () => (name ? performance.getEntriesByName(name).length > 0
+    : !texts.includes(document.querySelector(where).textContent));
+  // Not Date's clock, which a test may stop.
+  const given = performance.now();
   const check = () => {
     if (ready()) done();
-    else if (Date.now() - given > 15000) fail(new Error(where ? `${where} stayed ${JSON.stringify(texts)}` : 'the step was never drawn'));
+    else if (performance.now() - given > wait) fail(new Error(name ? `never marked ${name}` : `${where} stayed ${JSON.stringify(texts)}`));
     else setTimeout(check, 5);
   };
   check();
-}), [selector, not]);
-export const drawn = (page) => until(page);
+}), [selector, not, mark, WAIT]);
+export const marked = (page, name) => until(page, null, [], name);
+
+// Waits until the page says it has drawn the step whole: at a version and
+// view, and a step of them, where given. It draws after its own events (a
+// version's trace unpacked, an address's hashchange, the script of the
+// view the learner runs read), each a task of its own.
+export const drawn = (page, version, view, step) => page.waitForSelector(version === undefined ? '#walkthrough[data-drawn]'
+  : `#walkthrough[data-drawn${step === undefined ? '^' : ''}="${version} ${view} ${step ?? ''}"]`,
+{ state: 'attached', timeout: WAIT });
 
 // A new page of its own context, recording every request, error and CSP
 // violation, of its frames too. Offline unless told otherwise: a page
@@ -332,9 +343,33 @@ export async function listingSeen(page) {
   return [...lines.entries()].sort(([a], [b]) => a - b).map(([, line]) => ({ ...line, number: line.number.trim() }));
 }
 
-// Opens the machine panel and waits for it: the toggle event that draws it
-// comes as a task of its own.
-export async function openPanel(page) {
+// Opens the machine panel, or closes it, and waits until it says it is
+// drawn, or not: the toggle event that draws it comes as a task of its own.
+const togglePanel = async (page, opened) => {
   await page.click('[data-machine] summary');
-  await until(page, '[data-machine] .machine-body', ['']);
+  await page.waitForSelector(`[data-machine]${opened ? '[data-drawn]' : ':not([data-drawn])'}`, { state: 'attached', timeout: WAIT });
+};
+export const openPanel = (page) => togglePanel(page, true);
+export const closePanel = (page) => togglePanel(page, false);
+
+// Goes to a place by the address on a page already open (`more`: the rest
+// of it, such as a language), once the page has drawn it there. Where it
+// is already, the address is left alone: its hashchange would draw the
+// same step again while the test goes on.
+export async function goTo(page, version, view, step, more = '') {
+  if (await page.getAttribute('#walkthrough', 'data-drawn') === `${version} ${view} ${step}`) return;
+  await page.goto(`${address(version, view, step)}${more}`);
+  await drawn(page, version, view, step);
 }
+
+// Shows another version or view by its button, once the page has drawn it.
+export async function choose(page, { version, view }) {
+  const [shownVersion, shownView] = (await page.getAttribute('#walkthrough', 'data-drawn')).split(' ');
+  await page.click(version === undefined ? `[data-view="${view}"]` : `[data-version="${version}"]`);
+  await drawn(page, version ?? shownVersion, view ?? shownView);
+}
+
+// Waits until the handout says it is made, for a version and view where
+// given: the page makes it first once the step is painted.
+export const handoutMade = (page, version, view) => page.waitForSelector(version === undefined ? '#handout[data-drawn]'
+  : `#handout[data-drawn="${version} ${view}"]`, { state: 'attached', timeout: WAIT });

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
   address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, open, openPanel, pageBuiltFrom,
-  pageLanguages, printed, screens, shownSteps, summaryOf, traceFileOf, traces, versions,
+  pageLanguages, printed, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo, manifest,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
@@ -193,10 +193,10 @@ describe('switched mid-lesson, the page reads as one opened in that language', {
         for (const [language, other] of [['es', 'pt-BR'], ['pt-BR', 'es']]) {
           const { page } = switched;
           await page.click('[data-lang="en"]');
-          await page.goto(`${address(version, 'lesson', step)}&lang=en`);
+          await goTo(page, version, 'lesson', step, '&lang=en');
           if (!(await page.locator(`[data-question="${id}"] [data-feedback][data-correct]`).count())) await answer(page, id);
           const there = fresh[language].page;
-          await there.goto(`${address(version, 'lesson', step)}&lang=${language}`);
+          await goTo(there, version, 'lesson', step, `&lang=${language}`);
           if (!(await there.locator(`[data-question="${id}"] [data-feedback][data-correct]`).count())) await answer(there, id);
           await there.evaluate(() => document.activeElement.blur());
           const want = await shown(there);
@@ -273,7 +273,7 @@ test('the header speaks of the version shown, in its label\'s language, and so d
   for (const language of pageLanguages) {
     const { page, problems, close } = await open(`${address(versions[0], 'lesson', 1)}&lang=${language}`);
     for (const name of versions) {
-      await page.click(`[data-version="${name}"]`);
+      await choose(page, { version: name });
       const header = await page.$$eval('header [data-summary]', (spans) => spans.filter((span) => span.checkVisibility())
         .map((span) => span.textContent));
       assert.deepEqual(header, [summaryOf(name, language)], `${name} in ${language}`);

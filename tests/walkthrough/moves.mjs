@@ -5,7 +5,7 @@
 // makes; and performing a move as a learner does.
 
 import assert from 'node:assert/strict';
-import { lessonVariables, shownSteps, sourceLine } from './browser.mjs';
+import { drawn, lessonVariables, shownSteps, sourceLine } from './browser.mjs';
 
 export const valuesAt = (step) => new Map(step.frames.flatMap((frame) => frame.variables
   .map((v) => [`${frame.function}.${v.name}`, v.value])));
@@ -132,8 +132,10 @@ export const rightMove = (move, change) => {
 };
 
 // Fills the form as a learner does, by keyboard where a field takes text:
-// Enter in the last field checks. The feedback as shown.
+// Enter in the last field checks; once the step is drawn whole, as on a
+// page just loaded it may not be yet. The feedback as shown.
 export async function perform(page, kind, move) {
+  await drawn(page);
   const form = page.locator('[data-simulate]');
   await form.waitFor();
   assert.equal(await form.getAttribute('data-simulate'), kind);

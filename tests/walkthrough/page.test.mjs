@@ -10,8 +10,9 @@ import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables, listingSeen,
-  mainValue, open, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces, until, versions,
+  address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables,
+  listingSeen, mainValue, open, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces, until,
+  versions, choose, closePanel, goTo, handoutMade, openPanel,
 } from './browser.mjs';
 
 test('opens from disk with the network off: no request, no error, the first step drawn', async () => {
@@ -194,7 +195,7 @@ test('the listing follows the lesson: what it never visits is folded behind one 
       assert.ok(inView.every(Boolean), `${version} ${width} step ${n}: a marked line out of view`);
     }
     // Every traced line shows whole files, with no control.
-    await page.click('[data-view="every"]');
+    await choose(page, { view: 'every' });
     assert.ok((await lines()).every((line) => line.shown));
     assert.equal(await page.locator('[data-unfold]').isVisible(), false);
     assert.deepEqual(problems, []);
@@ -244,7 +245,7 @@ test('the mistake\'s sentences: copies at their own addresses, and main\'s x nev
   const { page, close } = await open(address('by-value', 'lesson', call));
   assert.match(await page.textContent('#sentence'),
     /^main calls exchange_values from line 53: the values are copied: first is a copy of main's x and second is a copy of main's y, each at its own address\.$/);
-  await page.goto(address('by-value', 'lesson', changed));
+  await goTo(page, 'by-value', 'lesson', changed);
   assert.equal(await page.textContent('#sentence'),
     'Line 9 ran: exchange_values\'s first changes from 3 to 4, and main\'s x stays 3.');
   assert.equal(await page.textContent('[data-variable="main.x"] .value'), '3');
@@ -284,11 +285,11 @@ test('switching version or view keeps the learner at the same point, and the add
   const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
   const { page, close } = await open(address('by-reference', 'lesson', at));
   const where = () => currentPoint(page);
-  await page.click('[data-version="by-value"]');
+  await choose(page, { version: 'by-value' });
   assert.deepEqual(await where(), [`#version=by-value&step=${at}`, ['walkthrough/versions/by-value/exchange_values.cpp', 10]]);
   assert.equal(await page.getAttribute('[data-version="by-value"]', 'aria-pressed'), 'true');
   assert.equal(await page.getAttribute('[data-version="by-reference"]', 'aria-pressed'), 'false');
-  await page.click('[data-view="every"]');
+  await choose(page, { view: 'every' });
   const every = shownSteps(traces['by-value'], 'every').findIndex((index) => {
     const step = traces['by-value'].steps[index];
     return inExchange(step) && step.line === 10;
@@ -297,8 +298,8 @@ test('switching version or view keeps the learner at the same point, and the add
   assert.equal(await page.textContent('[data-step]'), `Step ${every} of ${traces['by-value'].steps.length}`);
   // Inside a function the lesson leaves out, the lesson goes on from its return.
   const inside = traces['by-value'].steps.findIndex((s) => s.frames.at(-1)?.function === 'note_write_failure');
-  await page.goto(address('by-value', 'every', inside + 1));
-  await page.click('[data-view="lesson"]');
+  await goTo(page, 'by-value', 'every', inside + 1);
+  await choose(page, { view: 'lesson' });
   assert.deepEqual((await where())[1], ['walkthrough/versions/by-value/main.cpp', traces['by-value'].steps.find((s, i) => i > inside && s.function === 'main').line]);
   await close();
 });
@@ -361,7 +362,7 @@ test('Run runs the version shown, its own program, and says which; another versi
   const { page, problems, close } = await open(pageUrl);
   for (const version of Object.keys(traces)) {
     const trace = traces[version];
-    await page.click(`[data-version="${version}"]`);
+    await choose(page, { version });
     assert.equal(await page.textContent('[data-run-output]'), '', `${version}: another version's output left`);
     assert.equal(await page.textContent('[data-run]'), `Run ${labelOf(version)}`);
     await page.click('[data-run]');
@@ -443,10 +444,10 @@ test('printing gives the chosen version and view, every step in order with its h
   }
   // A choice made after opening is what prints, the machine panel with it
   // once it is open.
-  const text = await printed(pageUrl, (page) => page.click('[data-version="by-value"]'));
+  const text = await printed(pageUrl, (page) => choose(page, { version: 'by-value' }));
   assert.match(text, /By value \(the common mistake\)/);
   assert.doesNotMatch(text, /instructions of ours ran/);
-  const opened = await printed(pageUrl, (page) => page.click('[data-machine] summary'));
+  const opened = await printed(pageUrl, openPanel);
   assert.match(opened, /stores 4 at 0x[0-9a-f]+: main's x changes from 3 to 4/);
 });
 
@@ -469,9 +470,7 @@ describe('the machine panel says what each instruction did', { concurrency: 3 },
     test(`${version}: ${name}`, async () => {
       const { page, problems, close } = await open(address(version, 'lesson', lessonStep(version, predicate)));
       assert.equal(await page.$eval('[data-machine]', (panel) => panel.open), false, 'closed by default');
-      await page.click('[data-machine] summary');
-      // Opening is announced by a toggle event, which comes as a task of its own.
-      await until(page, '[data-machine] .machine-body', ['']);
+      await openPanel(page);
       const text = await page.innerText('[data-machine] .machine-body');
       for (const words of says) assert.ok(text.includes(words), `missing: ${words}\n${text}`);
       for (const words of never) assert.doesNotMatch(text, words);
@@ -485,7 +484,7 @@ describe('the machine panel says what each instruction did', { concurrency: 3 },
   }
   test('what ships: the release routine on both targets, in either version', async () => {
     const { page, close } = await open(address('by-value', 'lesson', 1));
-    await page.click('[data-machine] summary');
+    await openPanel(page);
     const listed = await page.$$eval('[data-shipped] h3', (heads) => heads.map((head) => head.textContent));
     assert.deepEqual(listed, traces['by-reference'].shipped.flatMap((entry) => ['by-reference', 'by-value']
       .map((version) => `exchange_values, release build for ${entry.target}, ${labelOf(version)}`)));
@@ -538,10 +537,10 @@ describe('axe-core finds no WCAG 2.1 A or AA violation', { concurrency: 3 }, () 
         const steps = shownSteps(traces[version], 'lesson');
         const { page, close } = await open(address(version, 'lesson', 1), { width, scheme });
         for (const at of [1, lessonStep(version, (s) => inExchange(s) && s.line === 10), steps.length]) {
-          await page.goto(address(version, 'lesson', at));
-          await page.click('[data-machine] summary');
+          await goTo(page, version, 'lesson', at);
+          await openPanel(page);
           assert.deepEqual(await axeViolations(page), [], `step ${at}`);
-          await page.click('[data-machine] summary');
+          await closePanel(page);
         }
         await close();
       });
@@ -652,7 +651,7 @@ test('each address a register holds is named after its own variable', async () =
     }
   }
   const { page, close } = await open(address('by-reference', 'lesson', 1));
-  await page.click('[data-machine] summary');
+  await openPanel(page);
   const named = [];
   const total = shownSteps(trace, 'lesson').length;
   for (let n = 1; n <= total; n += 1) {
@@ -669,8 +668,8 @@ test('each address a register holds is named after its own variable', async () =
 
 test('the handout follows a switch of version at once, not only when printing starts', async () => {
   const { page, close } = await open(pageUrl);
-  await until(page, '#handout', ['']);
-  await page.click('[data-version="by-value"]');
+  await handoutMade(page);
+  await choose(page, { version: 'by-value' });
   const handout = await page.textContent('#handout');
   assert.match(handout, /By value \(the common mistake\)/);
   assert.match(handout, /first is a copy of main's x/);

@@ -10,8 +10,8 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, currentPoint, inExchange, labelOf, lessonStep, open, openPanel, pageBuiltFrom, printed, screens,
-  shownSteps, traces, until, work,
+  address, arrowsSeen, choose, currentPoint, goTo, inExchange, labelOf, lessonStep, open, openPanel, pageBuiltFrom, printed,
+  screens, shownSteps, traces, work,
 } from './browser.mjs';
 
 const trace = traces['by-pointer'];
@@ -19,14 +19,6 @@ const mainsAddress = (name) => trace.steps[0].frames[0].variables.find((v) => v.
 const parameter = (step, name) => step.frames.at(-1).variables.find((v) => v.name === name);
 const store = (s) => inExchange(s) && s.line === 10;
 const storeStep = lessonStep('by-pointer', store);
-
-// Goes to another step by the address, and waits for it: hashchange too
-// comes as a task of its own.
-async function goTo(page, url) {
-  const said = await page.textContent('#sentence');
-  await page.goto(url);
-  await until(page, '#sentence', [said]);
-}
 
 describe('first is a variable of its own holding main\'s x\'s address, with an arrow to main\'s x', { concurrency: 2 }, () => {
   for (const [width, scheme] of screens) {
@@ -75,11 +67,11 @@ test('the words tell a pointer from a reference, at the call\'s &x and at *first
     + 'take the addresses of main\'s x and y; the addresses are copied, each into a pointer at its own address: '
     + 'first holds the address of main\'s x; *first is main\'s x and second holds the address of main\'s y; '
     + '*second is main\'s y.');
-  await goTo(page, address('by-pointer', 'lesson', storeStep));
+  await goTo(page, 'by-pointer', 'lesson', storeStep);
   assert.equal(await page.textContent('#sentence'), 'Line 9 ran: main\'s x changes from 3 to 4, written through '
     + '*first: the * on line 9 goes to the address first holds.');
   // By reference the words stay, and the reference has no storage of its own.
-  await page.click('[data-version="by-reference"]');
+  await choose(page, { version: 'by-reference' });
   assert.equal(await page.textContent('#sentence'), 'Line 9 ran: main\'s x changes from 3 to 4, written through first.');
   assert.equal(await page.textContent('[data-variable="exchange_values.first"] .refers'), '\u2190 first refers to main\'s x');
   assert.match(await page.textContent('[data-variable="exchange_values.first"] .where'), /^refers to 0x[0-9a-f]+$/);
@@ -90,14 +82,14 @@ test('switching to and from by pointer keeps the same point, and the address fol
   const at = lessonStep('by-reference', store);
   const { page, close } = await open(address('by-reference', 'lesson', at));
   const where = () => currentPoint(page);
-  await page.click('[data-version="by-pointer"]');
+  await choose(page, { version: 'by-pointer' });
   assert.deepEqual(await where(), [`#version=by-pointer&step=${storeStep}`, ['walkthrough/versions/by-pointer/exchange_values.cpp', 10]]);
   assert.equal(await page.getAttribute('[data-version="by-pointer"]', 'aria-pressed'), 'true');
   assert.equal(await page.getAttribute('[data-version="by-reference"]', 'aria-pressed'), 'false');
-  await page.click('[data-version="by-value"]');
+  await choose(page, { version: 'by-value' });
   assert.deepEqual((await where())[1], ['walkthrough/versions/by-value/exchange_values.cpp', 10]);
   // The derived main is shown as traced: the call passes the addresses.
-  await goTo(page, address('by-pointer', 'lesson', storeStep));
+  await goTo(page, 'by-pointer', 'lesson', storeStep);
   assert.equal(await page.textContent('.source li.waiting code'), '    exchange_values(&x, &y);');
   await close();
 });
@@ -130,7 +122,7 @@ describe('the machine panel compares by pointer with by reference, from the trac
     const shipped = await page.$$eval('[data-shipped] [data-compare]', (nodes) => nodes.map((node) => node.getAttribute('data-compare')));
     assert.deepEqual(shipped, trace.shipped.map(() => 'same'));
     // By reference compares with nothing.
-    await page.click('[data-version="by-reference"]');
+    await choose(page, { version: 'by-reference' });
     assert.equal(await page.locator('[data-machine] [data-compare]').count(), 0);
     assert.deepEqual(problems, []);
     await close();
@@ -172,7 +164,7 @@ test('printing the by-pointer version gives its own words', async () => {
   assert.match(text, /first\s+holds\s+the\s+address\s+of\s+main's\s+x;\s+\*first\s+is\s+main's\s+x/);
   assert.doesNotMatch(text, /first refers to/);
   // With the machine panel open, each step of exchange_values compared.
-  const opened = await printed(address('by-pointer', 'lesson', 1), (page) => page.click('[data-machine] summary'));
+  const opened = await printed(address('by-pointer', 'lesson', 1), openPanel);
   const inside = shownSteps(trace, 'lesson').filter((index) => inExchange(trace.steps[index])).length;
   assert.equal(opened.replace(/\s+/g, ' ').match(/By pointer \(the C way\) ran the same \d+ instructions? as By reference \(this program\) to reach this step/g).length, inside);
 });

@@ -9,7 +9,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, choiceByWords, axeViolations, drawn, expected, lines, open, pageBuiltFrom, pageUrl, printed,
+  address, choiceByWords, choose, axeViolations, drawn, expected, goTo, lines, open, pageBuiltFrom, pageUrl, printed,
   inExchange, screens, shownSteps, sourceLine, traces, work,
 } from './browser.mjs';
 
@@ -45,7 +45,7 @@ test('every question of every version has at least two choices, the right one am
   const { page, problems, close } = await open(pageUrl);
   for (const version of versions) {
     for (const [id, { step, right }] of Object.entries(expected(traces[version]))) {
-      await page.goto(address(version, 'lesson', step));
+      await goTo(page, version, 'lesson', step);
       const [shown] = (await visibleQuestions(page)).filter((question) => question.id === id);
       assert.ok(shown, `${version}: no ${id} question at step ${step}`);
       assert.ok(new Set(shown.choices).size >= 2, `${version} ${id}: ${JSON.stringify(shown.choices)}`);
@@ -69,7 +69,7 @@ describe('each version asks its questions at their steps, with the trace\'s answ
       // One question at its step and at no other; none in every traced line.
       const seen = {};
       for (let n = 1; n <= total; n += 1) {
-        await page.goto(address(version, 'lesson', n));
+        await goTo(page, version, 'lesson', n);
         for (const question of await visibleQuestions(page)) {
           assert.equal(seen[question.id], undefined, `${question.id} shown twice`);
           seen[question.id] = { ...question, step: n };
@@ -95,12 +95,12 @@ describe('each version asks its questions at their steps, with the trace\'s answ
           await page.goto(address(version, 'every', 1));
           await page.reload();
           await drawn(page);
-          await page.goto(address(version, 'lesson', step));
+          await goTo(page, version, 'lesson', step);
           const { correct } = await answer(page, id, choice);
           assert.equal(correct, String(choice === right), `${id}: ${choice}`);
         }
       }
-      await page.goto(address(version, 'every', want.output.step));
+      await goTo(page, version, 'every', want.output.step);
       assert.deepEqual(await visibleQuestions(page), []);
       assert.deepEqual(problems, []);
       await close();
@@ -287,10 +287,12 @@ describe('each wrong choice is named as the mistaken model it fits', { concurren
         const models = mistakenModels(traces[version])[id];
         await page.goto(address(version, 'lesson', step));
         await page.reload();
+        await drawn(page, version, 'lesson', step);
         const [shown] = (await visibleQuestions(page)).filter((question) => question.id === id);
         for (const choice of shown.choices.filter((c) => c !== right)) {
           await page.goto(address(version, 'lesson', step));
           await page.reload();
+          await drawn(page, version, 'lesson', step);
           const result = await answer(page, id, choice);
           const fits = models.filter(([, gives]) => gives === choice && gives !== right).map(([model]) => model);
           const named = await page.locator(`[data-question="${id}"] [data-feedback]`).getAttribute('data-misconception');
@@ -303,6 +305,7 @@ describe('each wrong choice is named as the mistaken model it fits', { concurren
         // A right answer names none.
         await page.goto(address(version, 'lesson', step));
         await page.reload();
+        await drawn(page, version, 'lesson', step);
         await answer(page, id, right);
         assert.equal(await page.locator(`[data-question="${id}"] [data-feedback]`).getAttribute('data-misconception'), null);
       }
@@ -376,10 +379,10 @@ test('asking never blocks: step past, step back to the answer, kept per version'
   assert.equal(await page.textContent('[data-question="output"] [data-feedback]'), said);
   assert.equal(await page.isChecked('[data-question="output"] input[value="3 4"]'), true);
   // Another version has its own answers; coming back finds these.
-  await page.click('[data-version="by-value"]');
+  await choose(page, { version: 'by-value' });
   assert.equal(await page.isVisible('[data-question="output"]'), true);
   assert.equal(await page.textContent('[data-question="output"] [data-feedback]'), '');
-  await page.click('[data-version="by-reference"]');
+  await choose(page, { version: 'by-reference' });
   assert.equal(await page.textContent('[data-question="output"] [data-feedback]'), said);
   await close();
 });
@@ -390,10 +393,10 @@ test('the score at the last step counts right, wrong and unanswered', async () =
   const { page, close } = await open(address('by-reference', 'lesson', want.output.step));
   assert.equal(await page.isVisible('[data-score]'), false);
   await answer(page, 'output', want.output.right);
-  await page.goto(address('by-reference', 'lesson', want.line.step));
+  await goTo(page, 'by-reference', 'lesson', want.line.step);
   await answer(page, 'line', 'main\'s y');
   // Chosen but never checked: no answer yet, right as it is.
-  await page.goto(address('by-reference', 'lesson', want.return.step));
+  await goTo(page, 'by-reference', 'lesson', want.return.step);
   await choiceByWords(page.locator('[data-question="return"]'), want.return.right).check();
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('End');
@@ -406,7 +409,7 @@ test('the score at the last step counts right, wrong and unanswered', async () =
   await page.keyboard.press('ArrowLeft');
   assert.equal(await page.isVisible('[data-score]'), false);
   // Nothing answered at all is counted as such too.
-  await page.click('[data-version="by-value"]');
+  await choose(page, { version: 'by-value' });
   await page.keyboard.press('End');
   assert.match(await page.textContent('[data-score]'), /^You predicted 0 of 3 right \(0 right, 0 wrong, 3 unanswered\)/);
   await close();
@@ -443,7 +446,7 @@ test('a checked question stays closed: no other choice, no second Check, the sco
   await page.keyboard.press('ArrowLeft');
   await box.locator(`input[value="${want.output.right}"]`).click({ force: true });
   assert.equal(await box.locator('input:checked').getAttribute('value'), wrong);
-  await page.goto(address('by-value', 'lesson', total));
+  await goTo(page, 'by-value', 'lesson', total);
   assert.match(await page.textContent('[data-score]'), /^You predicted 0 of 3 right \(0 right, 1 wrong, 2 unanswered\)/);
   await close();
 });

@@ -14,7 +14,7 @@ import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  drawn, manifest as made, newPage, shownSteps, summaryOf, traces, until, versions, work,
+  drawn, manifest as made, newPage, shownSteps, summaryOf, traces, until, versions, work, marked,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
@@ -136,9 +136,8 @@ async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {}, st
   await drawn(frame);
   if (api === 'scorm-again') await page.waitForFunction(() => window.API.isInitialized());
   else if (api) await page.waitForFunction(() => window.API.calls.length > 0);
-  // The page starts the session in a task after its first step; with no
-  // API there is nothing to wait for but that task.
-  await frame.evaluate(() => new Promise((done) => setTimeout(done, 50)));
+  // The page looks for the site in a task after its first step, and marks it.
+  await marked(frame, 'site-looked-for');
   return { ...opened, frame };
 }
 

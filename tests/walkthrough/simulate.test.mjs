@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
-  address, axeViolations, lessonVariables, open, printed, screens, shownSteps, traces, versions,
+  address, axeViolations, drawn, lessonVariables, open, printed, screens, shownSteps, traces, versions,
 } from './browser.mjs';
 import {
   mistakenMoves, movesOf, perform, rightMove, valuesAt,
@@ -20,6 +20,7 @@ const catalogue = (language) => JSON.parse(readFileSync(new URL(`../../walkthrou
 const opened = async (version, n, options) => {
   const shown = await open(address(version, 'simulate', n + 1), options);
   await shown.page.reload();
+  await drawn(shown.page, version, 'simulate', n + 1);
   return shown;
 };
 

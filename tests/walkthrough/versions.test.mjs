@@ -12,7 +12,9 @@ import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, wri
 import { join, relative, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
-import { choiceByWords, manifest, open, program, shownSteps, until, versions, work } from './browser.mjs';
+import {
+  choiceByWords, manifest, open, program, shownSteps, until, versions, work, openPanel,
+} from './browser.mjs';
 
 const build = join(work, 'build');
 const cmake = (...args) => spawnSync(process.env.CMAKE, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
@@ -194,8 +196,7 @@ describe('a teacher\'s versions from outside the tree', () => {
     };
     const reference = JSON.parse(readFileSync(join(build, 'exchange-demo-trace.json'), 'utf8'));
     const { page, close } = await open(`${built.url}#version=no-temporary`);
-    await page.click('[data-machine] summary');
-    await until(page, '[data-shipped]', ['']);
+    await openPanel(page);
     const said = await page.$$eval('[data-shipped] [data-memory]', (nodes) => nodes.map((n) => n.textContent));
     // By reference's listing and this version's, for each target.
     const want = reference.shipped.flatMap((entry, n) => [entry, built.trace.shipped[n]]).map(counted);

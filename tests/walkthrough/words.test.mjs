@@ -8,8 +8,8 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, open, openPanel, pageLanguages, printed,
-  shownSteps, sourceLine, summaryOf, traces,
+  address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, open, openPanel, pageLanguages,
+  printed, shownSteps, sourceLine, summaryOf, traces, goTo, handoutMade,
 } from './browser.mjs';
 
 
@@ -277,7 +277,7 @@ test('each question quotes the line about to run, the one the listing marks', as
     const lesson = shownSteps(trace, 'lesson');
     const { page, close } = await open(address(version, 'lesson', 1));
     for (const [id, { step: n }] of Object.entries(expected(trace))) {
-      await page.goto(address(version, 'lesson', n));
+      await goTo(page, version, 'lesson', n);
       const box = page.locator(`[data-question="${id}"]`);
       assert.ok(await box.isVisible(), `${version} ${id} at step ${n}`);
       const legend = (await box.locator('legend').textContent()).replace(/\s+/g, ' ');
@@ -362,6 +362,7 @@ test('no version is named by its folder: every step\'s words, the machine panel,
   for (const version of versions) {
     const steps = shownSteps(traces[version], 'lesson');
     const { page, problems, close } = await open(address(version, 'lesson', 1));
+    await handoutMade(page);
     await openPanel(page);
     for (let n = 1; n <= steps.length; n += 1) {
       if (n > 1) await page.keyboard.press('ArrowRight');
@@ -389,7 +390,7 @@ test('the worksheet asks first, and its key answers each question at the step it
     assert.ok(key > 0, version);
     const { page, close } = await open(address(version, 'lesson', 1));
     for (const [id, { step: n, right }] of Object.entries(expected(trace))) {
-      await page.goto(address(version, 'lesson', n));
+      await goTo(page, version, 'lesson', n);
       const legend = (await page.textContent(`[data-question="${id}"] legend`)).replace(/\s+/g, ' ').replace(/^Predict: /, '');
       const entry = flat.indexOf(`Step ${n} of ${total}: ${legend}`, key);
       assert.ok(entry > key, `${version} ${id}: the key does not ask "${legend}" at step ${n}`);

@@ -100,6 +100,11 @@ export const Controls = (function controls() {
     const wanted = address();
     if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
     document.dispatchEvent(new CustomEvent('placed', { detail: place() }));
+    // What is drawn, for whatever waits on it: the view the learner runs
+    // is whole once its code is read.
+    if (State.view !== 'simulate' || typeof Simulate !== 'undefined') {
+      $('#walkthrough').setAttribute('data-drawn', `${State.version} ${State.view} ${State.at + 1}`);
+    }
   }
 
   // Where the learner is, in the address's words too; null before the
@@ -136,11 +141,12 @@ export const Controls = (function controls() {
     const title = say('handout.title', { version: labelOf(State.version), view: say(VIEWS[State.view]) });
     if (State.view === 'simulate') {
       Simulate.handout(State.version, traceOf(State.version), title);
-      return;
+    } else {
+      Handout.build(State.version, traceOf(State.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
+        [labelOf(State.version), labelOf(REFERENCE)], State.view === 'lesson' ? Questions.of(traceOf(State.version)) : [],
+        State.view === 'lesson' ? Facts.exchangeUses(traceOf(State.version)) : null);
     }
-    Handout.build(State.version, traceOf(State.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
-      [labelOf(State.version), labelOf(REFERENCE)], State.view === 'lesson' ? Questions.of(traceOf(State.version)) : [],
-      State.view === 'lesson' ? Facts.exchangeUses(traceOf(State.version)) : null);
+    $('#handout').setAttribute('data-drawn', `${State.version} ${State.view}`);
   }
 
   function start() {

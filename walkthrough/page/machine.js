@@ -220,9 +220,11 @@ export const Machine = (() => {
     }
   }
 
-  // Closed, the panel costs nothing: it is drawn when opened.
+  // Closed, the panel costs nothing: it is drawn when opened, and says
+  // whether it is, for whatever waits on it.
   function draw(trace, index, before, real, labels) {
     const panel = document.querySelector('[data-machine]');
+    panel.toggleAttribute('data-drawn', panel.open);
     if (!panel.open) return;
     panel.querySelector('.machine-body').replaceChildren(words(trace, index, before, real, labels));
     shipped(trace, real, labels);

@@ -330,5 +330,9 @@ import { Simulate } from './simulate.js';
   const drawn = new Promise((done) => (Controls.place() ? done()
     : document.addEventListener('placed', done, { once: true })));
   // Every version's questions are scored: their traces are unpacked first.
-  Promise.all([loaded, drawn, Versions.allReady()]).then(() => setTimeout(begin, 0));
+  // Marked once the site is looked for, for whatever waits on it.
+  Promise.all([loaded, drawn, Versions.allReady()]).then(() => setTimeout(() => {
+    begin();
+    performance.mark('site-looked-for');
+  }, 0));
 }());
