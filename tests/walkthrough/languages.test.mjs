@@ -54,6 +54,66 @@ const readable = (page, besides = 'code, pre, script, noscript, .source, svg') =
 }, besides);
 
 const LANGUAGES = [['es', 'Español'], ['pt-BR', 'Português (Brasil)']];
+const VIEWS = ['lesson', 'every', 'simulate'];
+
+// What a learner reads, the step's announcement aside: a switch announces
+// the step again, a Check does not, and the feedback is announced on its
+// own.
+const shown = (page) => readable(page, 'code, pre, script, noscript, .source, svg, #announce');
+
+// A choice checked while its question is open: its words, whether it is
+// right, and the feedback's words.
+async function tried(box, nth) {
+  const choice = box.locator('input[type=radio]').nth(nth);
+  const label = await choice.evaluate((input) => input.labels[0].querySelector('.words').textContent);
+  await choice.check();
+  await box.locator('[data-check]').click();
+  const feedback = box.locator('[data-feedback]');
+  return { label, correct: await feedback.getAttribute('data-correct'), said: await feedback.textContent() };
+}
+
+// A view of a version in a language walked once, step by step, as a
+// learner would, on a page opened there with the machine panel open; what
+// it read is shared by the checks below. Each question is answered with
+// its first choice, each move performed, wrongly where a model fits, so
+// their feedback is read too. What each step showed, and at each question
+// its number of choices, the first one tried, and the page once answered.
+const walks = new Map();
+const walkOf = (version, language, view) => {
+  const key = `${version} ${language} ${view}`;
+  if (!walks.has(key)) walks.set(key, walk(version, language, view));
+  return walks.get(key);
+};
+async function walk(version, language, view) {
+  const trace = traces[version];
+  const steps = shownSteps(trace, view === 'every' ? 'every' : 'lesson');
+  const moves = view === 'simulate' ? movesOf(trace) : [];
+  const questions = view === 'lesson' ? Object.entries(expected(trace)) : [];
+  const { page, problems, close } = await open(`${address(version, view, 1)}&lang=${language}`);
+  await openPanel(page);
+  const seen = [];
+  const asked = {};
+  for (let n = 1; n <= steps.length; n += 1) {
+    if (n > 1) await page.keyboard.press('ArrowRight');
+    for (const [id, question] of questions) {
+      if (question.step !== n) continue;
+      const box = page.locator(`[data-question="${id}"]`);
+      asked[id] = { count: await box.locator('input[type=radio]').count(), choices: [await tried(box, 0)] };
+      await page.evaluate(() => document.activeElement.blur());
+    }
+    const move = moves.find((m) => m.n === n - 1);
+    if (move) {
+      const [wrong] = mistakenMoves(trace, move);
+      await perform(page, move.kind, wrong ? wrong[1] : rightMove(move, move.changes?.[0]));
+      await page.evaluate(() => document.activeElement.blur());
+    }
+    seen.push(await readable(page));
+    for (const [id, question] of questions) if (question.step === n) asked[id].shown = await shown(page);
+  }
+  const lang = await page.getAttribute('html', 'lang');
+  await close();
+  return { seen, asked, lang, problems };
+}
 
 describe('every step of every version in Spanish and Brazilian Portuguese, no English message left', { concurrency: 3 }, () => {
   for (const [language] of LANGUAGES) {
@@ -61,36 +121,13 @@ describe('every step of every version in Spanish and Brazilian Portuguese, no En
       test(`${language}, ${version}`, async () => {
         const left = englishIn(language);
         assert.ok(left.length > 50, 'too few English messages to look for');
-        for (const view of ['lesson', 'every', 'simulate']) {
-          const steps = shownSteps(traces[version], view === 'every' ? 'every' : 'lesson');
-          const moves = view === 'simulate' ? movesOf(traces[version]) : [];
-          const { page, problems, close } = await open(`${address(version, view, 1)}&lang=${language}`);
-          await openPanel(page);
-          const asked = view === 'lesson' ? expected(traces[version]) : {};
-          for (let n = 1; n <= steps.length; n += 1) {
-            if (n > 1) await page.keyboard.press('ArrowRight');
-            // Each question answered, so its feedback is read too.
-            for (const [id, question] of Object.entries(asked)) {
-              if (question.step !== n) continue;
-              const box = page.locator(`[data-question="${id}"]`);
-              await box.locator('input[type=radio]').first().check();
-              await box.locator('[data-check]').click();
-              await page.evaluate(() => document.activeElement.blur());
-            }
-            // Each move performed, wrongly where a model fits, so its
-            // misconception is read too.
-            const move = moves.find((m) => m.n === n - 1);
-            if (move) {
-              const [wrong] = mistakenMoves(traces[version], move);
-              await perform(page, move.kind, wrong ? wrong[1] : rightMove(move, move.changes?.[0]));
-              await page.evaluate(() => document.activeElement.blur());
-            }
-            const seen = await readable(page);
-            for (const words of left) assert.ok(!seen.includes(words), `${view} step ${n}: "${words}" in ${language}\n${seen}`);
-          }
-          assert.equal(await page.getAttribute('html', 'lang'), language);
+        for (const view of VIEWS) {
+          const { seen, lang, problems } = await walkOf(version, language, view);
+          seen.forEach((text, at) => {
+            for (const words of left) assert.ok(!text.includes(words), `${view} step ${at + 1}: "${words}" in ${language}\n${text}`);
+          });
+          assert.equal(lang, language);
           assert.deepEqual(problems, []);
-          await close();
         }
       });
     }
@@ -170,10 +207,7 @@ test('the switch names each language in itself, and switching keeps the place an
 describe('switched mid-lesson, the page reads as one opened in that language', { concurrency: 3 }, () => {
   // At each question, answered, with the machine panel open: the page
   // switched from English, and then from the other language, against one
-  // opened afresh in the language with the same answer given. The step's
-  // announcement aside: a switch announces the step again, a Check does
-  // not, and the feedback is announced on its own.
-  const shown = (page) => readable(page, 'code, pre, script, noscript, .source, svg, #announce');
+  // opened afresh in the language with the same answers given, the walk's.
   const answer = async (page, id) => {
     const box = page.locator(`[data-question="${id}"]`);
     await box.locator('input[type=radio]').first().check();
@@ -182,24 +216,17 @@ describe('switched mid-lesson, the page reads as one opened in that language', {
   for (const version of versions) {
     test(version, async () => {
       const asked = Object.entries(expected(traces[version]));
+      const fresh = Object.fromEntries(await Promise.all(LANGUAGES.map(async ([language]) => [language,
+        await walkOf(version, language, 'lesson')])));
       const switched = await open(address(version, 'lesson', 1));
       await openPanel(switched.page);
-      const fresh = {};
-      for (const [language] of LANGUAGES) {
-        fresh[language] = await open(`${address(version, 'lesson', 1)}&lang=${language}`);
-        await openPanel(fresh[language].page);
-      }
       for (const [id, { step }] of asked) {
         for (const [language, other] of [['es', 'pt-BR'], ['pt-BR', 'es']]) {
           const { page } = switched;
           await page.click('[data-lang="en"]');
           await goTo(page, version, 'lesson', step, '&lang=en');
           if (!(await page.locator(`[data-question="${id}"] [data-feedback][data-correct]`).count())) await answer(page, id);
-          const there = fresh[language].page;
-          await goTo(there, version, 'lesson', step, `&lang=${language}`);
-          if (!(await there.locator(`[data-question="${id}"] [data-feedback][data-correct]`).count())) await answer(there, id);
-          await there.evaluate(() => document.activeElement.blur());
-          const want = await shown(there);
+          const want = fresh[language].asked[id].shown;
           // From English, and from English by way of the other language.
           await page.click(`[data-lang="${language}"]`);
           await page.evaluate(() => document.activeElement.blur());
@@ -210,10 +237,9 @@ describe('switched mid-lesson, the page reads as one opened in that language', {
           assert.equal(await shown(page), want, `${id} at step ${step}, English to ${other} to ${language}`);
         }
       }
-      for (const opened of [switched, ...Object.values(fresh)]) {
-        assert.deepEqual(opened.problems, []);
-        await opened.close();
-      }
+      for (const [language] of LANGUAGES) assert.deepEqual(fresh[language].problems, [], language);
+      assert.deepEqual(switched.problems, []);
+      await switched.close();
     });
   }
 });
@@ -284,40 +310,55 @@ test('the header speaks of the version shown, in its label\'s language, and so d
   }
 });
 
-test('every language takes the same choices as right and wrong, with the trace\'s facts', async () => {
+// Every choice of each question of a version in a language, each tried
+// while its question is open: answers live as long as the page, so a page
+// afresh for each choice but the first, tried at every question's step in
+// turn. The first are the lesson's walk's, where there is one.
+async function choicesOf(version, language) {
+  const questions = Object.entries(expected(traces[version]));
+  const walked = language === 'en' ? null : await walkOf(version, language, 'lesson');
+  const found = Object.fromEntries(questions.map(([id]) => [id, walked ? [...walked.asked[id].choices] : []]));
+  const counts = walked ? Object.fromEntries(questions.map(([id]) => [id, walked.asked[id].count])) : {};
+  const { page, close } = await open(`${address(version, 'lesson', questions[0][1].step)}&lang=${language}`);
+  for (let nth = walked ? 1 : 0; ; nth += 1) {
+    const left = questions.filter(([id]) => !Object.hasOwn(counts, id) || nth < counts[id]);
+    if (!left.length) break;
+    if (nth > (walked ? 1 : 0)) {
+      await page.reload();
+      await drawn(page);
+    }
+    for (const [id, { step }] of left) {
+      await goTo(page, version, 'lesson', step, `&lang=${language}`);
+      const box = page.locator(`[data-question="${id}"]`);
+      if (!Object.hasOwn(counts, id)) counts[id] = await box.locator('input[type=radio]').count();
+      if (nth < counts[id]) found[id].push(await tried(box, nth));
+    }
+  }
+  await close();
+  return found;
+}
+
+describe('every language takes the same choices as right and wrong, with the trace\'s facts', { concurrency: 3 }, () => {
   for (const version of versions) {
-    for (const [id, { step, right }] of Object.entries(expected(traces[version]))) {
+    test(version, async () => {
       // The place of each choice is the same in every language; what each
       // is called is not.
       const results = {};
-      for (const language of ['en', ...LANGUAGES.map(([tag]) => tag)]) {
-        results[language] = [];
-        // Answers live as long as the page: reloaded, it asks afresh.
-        const { page, close } = await open(`${address(version, 'lesson', step)}&lang=${language}`);
-        const box = page.locator(`[data-question="${id}"]`);
-        const count = await box.locator('input[type=radio]').count();
-        for (let at = 0; at < count; at += 1) {
-          if (at > 0) {
-            await page.reload();
-            await drawn(page);
-          }
-          const choice = box.locator('input[type=radio]').nth(at);
-          const label = await choice.evaluate((input) => input.labels[0].querySelector('.words').textContent);
-          await choice.check();
-          await box.locator('[data-check]').click();
-          const feedback = box.locator('[data-feedback]');
-          const said = await feedback.textContent();
-          results[language].push(await feedback.getAttribute('data-correct'));
+      for (const language of ['en', ...LANGUAGES.map(([tag]) => tag)]) results[language] = await choicesOf(version, language);
+      for (const [id, { right }] of Object.entries(expected(traces[version]))) {
+        for (const [language, found] of Object.entries(results)) {
           // Numbers and addresses are the trace's in every language.
-          for (const fact of said.match(/0x[0-9a-f]+|\b\d+\b/g) || []) {
+          for (const fact of found[id].flatMap(({ said }) => said.match(/0x[0-9a-f]+|\b\d+\b/g) || [])) {
             assert.ok(JSON.stringify(traces[version]).includes(fact), `${language} ${version} ${id}: ${fact}`);
           }
-          if (language === 'en') assert.equal(results.en.at(-1), String(label === right), `${version} ${id} ${label}`);
         }
-        await close();
+        for (const { label, correct } of results.en[id]) assert.equal(correct, String(label === right), `${version} ${id} ${label}`);
+        for (const [language] of LANGUAGES) {
+          assert.deepEqual(results[language][id].map(({ correct }) => correct), results.en[id].map(({ correct }) => correct),
+            `${version} ${id} in ${language}`);
+        }
       }
-      for (const [language] of LANGUAGES) assert.deepEqual(results[language], results.en, `${version} ${id} in ${language}`);
-    }
+    });
   }
 });
 
