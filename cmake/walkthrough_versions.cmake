@@ -5,7 +5,8 @@
 # name, then a teacher's, in the order EXCHANGE_DEMO_WALKTHROUGH_VERSIONS
 # gives them.
 # Every folder is checked when the build is configured, so a bad one stops
-# it, named, before anything is built. Each version's program is the real
+# it, named, before anything is built; a label or summary missing one of
+# the page's languages is a warning. Each version's program is the real
 # main with its call made the version's, derived when the build runs so it
 # cannot drift and keeps every line number, linked with the folder's
 # exchange_values. Built by the walkthrough's Debug build to be traced and by
@@ -50,6 +51,14 @@ if(PYTHON3_PROGRAM)
     if(NOT status EQUAL 0)
         string(STRIP "${error}" error)
         message(FATAL_ERROR "${error}")
+    endif()
+    # A label or summary some page shows in another language: said, and
+    # the build goes on. Once, not again in the release builds.
+    if(NOT EXCHANGE_DEMO_WALKTHROUGH_RELEASE)
+        string(REGEX MATCHALL "[^\n]+" gaps "${error}")
+        foreach(gap IN LISTS gaps)
+            message(WARNING "${gap}")
+        endforeach()
     endif()
     string(STRIP "${ordered}" ordered)
     string(REPLACE "\n" ";" ordered "${ordered}")

@@ -9,7 +9,10 @@ usage: versions.py check MAIN FOLDER...
 check reads every folder as the build will, and says what is wrong with the
 first bad one; the build runs it when it is configured, so a bad folder
 stops it before anything is built. It prints the folders in the page's
-order, one a line: the program's first, then the others as given. derive
+order, one a line: the program's first, then the others as given; and on
+stderr, one a line, a warning for each label or summary that lacks one of
+the page's languages (a catalogue's in messages/), which the build shows
+and goes on. derive
 writes the version's main: MAIN with its one call of exchange_values made
 the version's own, on the same line, so every other line keeps its number.
 
@@ -36,6 +39,10 @@ ROUTINE = re.compile(r"\bexchange_values\s*\(")
 IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
 BREAK = re.compile(r"[\r\n]")
 LANGUAGE = "en"
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The page's languages as the build's messages name them; one added since
+# is named by its tag.
+LANGUAGE_NAMES = {"en": "English", "es": "Spanish", "pt-BR": "Brazilian Portuguese"}
 
 
 class Bad(Exception):
@@ -66,6 +73,44 @@ def _texts(folder, key, value):
             raise Bad("%s is empty" % where)
         if key == "label" and len(text) > LABEL_LIMIT:
             raise Bad("%s is %d characters long, over %d: \"%s\"" % (where, len(text), LABEL_LIMIT, text))
+
+
+def page_languages():
+    """The page's languages: one for each catalogue in messages/, English first."""
+    tags = sorted(name[: -len(".json")] for name in os.listdir(os.path.join(HERE, "messages"))
+                  if name.endswith(".json"))
+    return sorted(tags, key=lambda tag: tag != LANGUAGE)
+
+
+def _named(tags):
+    names = [LANGUAGE_NAMES.get(tag, tag) for tag in tags]
+    return names[0] if len(names) == 1 else "%s and %s" % (", ".join(names[:-1]), names[-1])
+
+
+def gaps(version, languages):
+    """A warning for each of a version's label and summary that some page
+    shows in another language than its own, naming the folder, the key and
+    the languages; the page still shows the words it falls back on."""
+    project = os.path.dirname(HERE)
+    folder = version["folder"]
+    if folder.startswith(project + os.sep):
+        folder = os.path.relpath(folder, project)
+    said = []
+    for key in ("label", "summary"):
+        value = version[key]
+        where = "%s: version.json's %s" % (folder, key)
+        if isinstance(value, str):
+            said.append("%s is a plain string, in no language in particular: the %s pages all show it as it is. "
+                        "To give it in each, make it an object keyed by language, such as "
+                        "{\"en\": \"...\", \"es\": \"...\"}" % (where, _named(languages)))
+            continue
+        missing = [language for language in languages if language not in value]
+        if missing:
+            shown = LANGUAGE if LANGUAGE in value else next(iter(value))
+            said.append("%s has no %s: the %s page%s %s it in %s" % (
+                where, " or ".join(missing), _named(missing), "s" if len(missing) > 1 else "",
+                "show" if len(missing) > 1 else "shows", LANGUAGE_NAMES.get(shown, shown)))
+    return said
 
 
 def read(folder):
@@ -200,8 +245,13 @@ def check(main_path, folders):
 def main(argv):
     try:
         if len(argv) >= 3 and argv[1] == "check":
-            for version in check(argv[2], argv[3:]):
+            found = check(argv[2], argv[3:])
+            for version in found:
                 print(version["folder"])
+            languages = page_languages()
+            for version in found:
+                for gap in gaps(version, languages):
+                    print("exchange-demo: walkthrough version %s" % gap, file=sys.stderr)
         elif len(argv) == 5 and argv[1] == "derive":
             text = derived(argv[2], read(argv[3]))
             with open(argv[4], "w", encoding="utf-8") as stream:

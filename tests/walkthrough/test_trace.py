@@ -552,13 +552,19 @@ class Derivation(unittest.TestCase):
                 self.assertIn("must call exchange_values exactly once", error)
                 self.assertIsNone(derived)
 
+    @staticmethod
+    def in_every_language(words):
+        """Words given in each of the page's languages."""
+        return {language: words for language in ("en", "es", "pt-BR")}
+
     def check(self, name, settings):
         """What the build's check says of one folder named `name`, beside
         the program's own."""
         with tempfile.TemporaryDirectory() as work:
             source = os.path.join(work, "main.cpp")
             ours = self.folder(os.path.join(work, "program"), "ours",
-                               {"program": True, "label": "Ours", "summary": "The program."}, files=())
+                               {"program": True, "label": self.in_every_language("Ours"),
+                                "summary": self.in_every_language("The program.")}, files=())
             folder = self.folder(work, name, settings)
             with open(source, "w", encoding="utf-8") as stream:
                 stream.write(self.REAL)
@@ -569,7 +575,9 @@ class Derivation(unittest.TestCase):
     def test_a_folder_at_the_edges_of_its_rules(self):
         late = "Late"
         for name, folder, settings, said in (
-            ("a label of exactly the limit", "at-limit", {"label": "\u00e9" * 60, "summary": "S."}, None),
+            # In every language, so that nothing at all is said of it.
+            ("a label of exactly the limit", "at-limit", {"label": self.in_every_language("\u00e9" * 60),
+                                                          "summary": self.in_every_language("S.")}, None),
             ("a label one over", "over-limit", {"label": "\u00e9" * 61, "summary": "S."},
              "FOLDER: version.json's label is 61 characters long, over 60"),
             ("a label in no language", "no-label", {"label": {}, "summary": "S."},

@@ -345,3 +345,41 @@ describe('a bad folder stops the build, named', () => {
     assert.ok(!existsSync(page) || !readFileSync(page, 'utf8').includes('data-version="broken"'));
   });
 });
+
+describe('a label or summary without one of the page\'s languages: named at configure, and the build goes on', () => {
+  const LABEL = { en: 'Temporary forgotten', es: 'Temporal olvidada', 'pt-BR': 'Temporária esquecida' };
+  const SUMMARY = { en: 'Both end up 4.', es: 'Las dos acaban en 4.', 'pt-BR': 'As duas acabam em 4.' };
+  const plain = (key) => `version.json's ${key} is a plain string, in no language in particular: the English, `
+    + 'Spanish and Brazilian Portuguese pages all show it as it is. To give it in each, make it an object keyed by '
+    + 'language, such as {"en": "...", "es": "..."}';
+  const cases = [
+    ['a label without one', 'without-es', { label: { en: LABEL.en, 'pt-BR': LABEL['pt-BR'] }, summary: SUMMARY },
+      ['version.json\'s label has no es: the Spanish page shows it in English']],
+    ['a summary in English alone', 'english-alone', { label: LABEL, summary: { en: SUMMARY.en } },
+      ['version.json\'s summary has no es or pt-BR: the Spanish and Brazilian Portuguese pages show it in English']],
+    // Shown in the first given, where English is not.
+    ['a label without English', 'without-english', { label: { 'pt-BR': LABEL['pt-BR'], es: LABEL.es }, summary: SUMMARY },
+      ['version.json\'s label has no en: the English page shows it in Brazilian Portuguese']],
+    ['a label and a summary as plain strings', 'plain', { label: LABEL.en, summary: SUMMARY.en },
+      [plain('label'), plain('summary')]],
+    ['every language given', 'complete', { label: LABEL, summary: SUMMARY }, []],
+  ].map(([name, at, words, said]) => [name, folder(at, { 'version.json': JSON.stringify(words) }), said]);
+
+  let warned;
+  test('configured with them all', () => {
+    const run = configure(cases.map(([, at]) => at));
+    assert.equal(run.status, 0, run.stderr);
+    assert.doesNotMatch(run.stderr, /CMake Error/);
+    // Each warning's words, as CMake wraps them.
+    warned = run.stderr.split(/^CMake Warning/m).slice(1)
+      .map((block) => block.split(/\nCall Stack/)[0].replace(/^[^\n]*\n/, '').replace(/\s+/g, ' ').trim());
+    // None of the built-in versions', given in every language.
+    assert.deepEqual(warned.filter((words) => words.includes(join('walkthrough', 'versions'))), []);
+  });
+  for (const [name, at, said] of cases) {
+    test(name, () => {
+      assert.deepEqual(warned.filter((words) => words.includes(`${at}:`)),
+        said.map((words) => `exchange-demo: walkthrough version ${at}: ${words}`));
+    });
+  }
+});
