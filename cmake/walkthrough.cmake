@@ -162,6 +162,13 @@ foreach(name folder IN ZIP_LISTS versions exchange_demo_walkthrough_folders)
     list(APPEND traces ${trace})
     list(APPEND page_versions --version ${folder} ${trace} ${wasm_dir}/walkthrough-${name}.wasm)
     list(APPEND page_inputs ${folder}/version.json)
+    # What the compiler said of a teacher's version, written as it builds.
+    if(exchange_demo_walkthrough_warnings_${name})
+        foreach(said IN LISTS exchange_demo_walkthrough_warnings_${name})
+            list(APPEND page_versions --warnings ${said})
+        endforeach()
+        list(APPEND page_inputs walkthrough-${name})
+    endif()
 endforeach()
 
 file(GLOB messages CONFIGURE_DEPENDS ${source}/messages/*.json)

@@ -11,7 +11,9 @@
 # cannot drift and keeps every line number, linked with the folder's
 # exchange_values. Built by the walkthrough's Debug build to be traced and by
 # its release builds to show what ships; never installed or packaged. Same
-# options and warnings as the program.
+# options and warnings as the program, but a teacher's version is built on
+# through its warnings: what the compiler says of a teacher's slip is part
+# of the lesson, and the page shows it. The built-in ones keep them errors.
 # Reads: EXCHANGE_DEMO_WALKTHROUGH_VERSIONS, PYTHON3_PROGRAM,
 # exchange_demo_options, exchange_demo_link_program (linkage.cmake).
 # Defines, for each version NAME but the program's, the targets
@@ -24,6 +26,8 @@
 #   exchange_demo_walkthrough_folders   their folders, in the same order
 #   exchange_demo_walkthrough_given     the teacher's folders alone
 #   exchange_demo_walkthrough_roots_NAME  the tracer's ROOT for its sources
+#   exchange_demo_walkthrough_warnings_NAME  for a teacher's version, the files
+#       that hold what the compiler said of its routine and of its main
 
 set(EXCHANGE_DEMO_WALKTHROUGH_VERSIONS "" CACHE STRING
     "The walkthrough's further versions: folders, ;-separated, shown in this order after the built-in ones")
@@ -69,6 +73,16 @@ if(PYTHON3_PROGRAM)
         ${exchange_demo_walkthrough_program_folder}/version.json)
 endif()
 
+# A teacher's warnings, not errors: also one that exchange_demo_options
+# makes an error by name, and one a packager's flags make.
+add_library(exchange_demo_walkthrough_shown INTERFACE)
+if(NOT MSVC)
+    get_target_property(options exchange_demo_options INTERFACE_COMPILE_OPTIONS)
+    list(FILTER options INCLUDE REGEX "^-Werror=")
+    list(TRANSFORM options REPLACE "^-Werror=" "-Wno-error=")
+    target_compile_options(exchange_demo_walkthrough_shown INTERFACE -Wno-error ${options})
+endif()
+
 set(exchange_demo_walkthrough_versions)
 foreach(folder IN LISTS exchange_demo_walkthrough_folders)
     get_filename_component(name ${folder} NAME)
@@ -108,4 +122,23 @@ foreach(folder IN LISTS exchange_demo_walkthrough_folders)
         string(APPEND roots ":${parent}")
     endif()
     set(exchange_demo_walkthrough_roots_${name} ${roots})
+
+    set(exchange_demo_walkthrough_warnings_${name})
+    if(NOT folder IN_LIST built_in)
+        set(targets ${routine} walkthrough-${name})
+        set_target_properties(${targets} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+        # After exchange_demo_options on the line, so its -Werror=X too.
+        foreach(target IN LISTS targets)
+            target_link_libraries(${target} PRIVATE exchange_demo_walkthrough_shown)
+        endforeach()
+        # The traced build keeps what the compiler says of each source.
+        if(NOT EXCHANGE_DEMO_WALKTHROUGH_RELEASE)
+            set(said ${PROJECT_BINARY_DIR}/walkthrough/versions/${name})
+            set(exchange_demo_walkthrough_warnings_${name} ${said}/routine-warnings.txt ${said}/main-warnings.txt)
+            foreach(target file IN ZIP_LISTS targets exchange_demo_walkthrough_warnings_${name})
+                set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+                    ${PYTHON3_PROGRAM} ${PROJECT_SOURCE_DIR}/walkthrough/compiled.py ${file} ${folder} ${roots})
+            endforeach()
+        endif()
+    endif()
 endforeach()

@@ -10,7 +10,8 @@ the program's own first, with their words, traces and programs. The
 program's trace goes in as JSON, for the first step; every other version's
 gzipped, as its program goes in as its differences from the program's, so
 that a version costs the page a few kilobytes. A version's words are the
-teacher's: they go in as text, never markup.
+teacher's, and its warnings the compiler's: they go in as text, never
+markup.
 
 Its words come from the catalogues in messages/ (catalogues.py), which
 must be complete. The page's parts are the files in page/: page.html holds a placeholder for
@@ -239,6 +240,7 @@ def main(argv):
         "name": version["name"], "program": version["program"], "label": version["label"],
         "summary": version["summary"], "trace": "trace-%s" % version["name"],
         "packed": not version["program"], "module": "module-%s" % version["name"],
+        "warnings": version["warnings"],
     } for version in given]
     english = catalogues.SOURCE
     costs = []

@@ -4,17 +4,21 @@
 package and the tests know of the versions, in one file, the only place
 they read it from.
 
-usage: manifest.py OUTPUT [--version FOLDER TRACE MODULE]...
+usage: manifest.py OUTPUT [--version FOLDER TRACE MODULE [--warnings FILE]...]...
 
 Each --version is a folder (see versions.py), its trace and its
-WebAssembly program, in the page's order: the program's own first. The
-manifest holds, for every language the catalogues have, the page's title
-and description and each version's label and summary (English's where a
-teacher gave none in that language), and where each trace and program is.
+WebAssembly program, in the page's order: the program's own first. Each
+--warnings after it is a file of what the compiler said of one of its
+sources (compiled.py), for a teacher's version, which builds on through its
+warnings. The manifest holds, for every language the catalogues have, the
+page's title and description and each version's label and summary
+(English's where a teacher gave none in that language), where each trace
+and program is, and each version's warnings as the compiler wrote them.
 """
 
 import json
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # no cache left in the source tree
@@ -26,16 +30,35 @@ def every_language(words, languages):
     return {language: versions.words(words, language) for language in languages}
 
 
+# A diagnostic's own line, where the compiler names its place.
+DIAGNOSTIC = re.compile(r"^\S.*?:\d+:(?:\d+:)? (?:warning|error|note):.*$", re.M)
+
+
+def warnings_of(files):
+    """What the compiler said of a version's sources, one after the other.
+    A text whose every diagnostic another already has is left out: the
+    header's warnings, said again of each source that includes it."""
+    kept = []
+    for path in files:
+        with open(path, encoding="utf-8") as stream:
+            text = stream.read()
+        places = set(DIAGNOSTIC.findall(text))
+        if not text or (places and places <= set(DIAGNOSTIC.findall("".join(kept)))):
+            continue
+        kept.append(text)
+    return "".join(kept)
+
+
 def make(given):
-    """The manifest for [(folder, trace, module)]; versions.Bad or
-    OSError/ValueError when a part cannot be read."""
+    """The manifest for [(folder, trace, module, [warnings file])];
+    versions.Bad or OSError/ValueError when a part cannot be read."""
     messages = catalogues.load()
     faults = catalogues.problems(messages)
     if faults:
         raise ValueError("messages/%s" % faults[0])
     languages = [catalogues.SOURCE] + [language for language in messages if language != catalogues.SOURCE]
-    found = [dict(versions.read(folder), trace=os.path.abspath(trace), module=os.path.abspath(module))
-             for folder, trace, module in given]
+    found = [dict(versions.read(folder), trace=os.path.abspath(trace), module=os.path.abspath(module),
+                  warnings=warnings_of(said)) for folder, trace, module, said in given]
     names = [version["name"] for version in found]
     if len(set(names)) != len(names):
         raise ValueError("a version given twice: %s" % ", ".join(names))
@@ -56,17 +79,34 @@ def make(given):
             "folder": version["folder"],
             "trace": version["trace"],
             "module": version["module"],
+            "warnings": version["warnings"],
         } for version in found],
     }
 
 
+def parsed(rest):
+    """[(folder, trace, module, [warnings file])] from the arguments; None
+    if malformed."""
+    given = []
+    while rest:
+        if rest[0] == "--version" and len(rest) >= 4:
+            given.append((*rest[1:4], []))
+            rest = rest[4:]
+        elif rest[0] == "--warnings" and len(rest) >= 2 and given:
+            given[-1][3].append(rest[1])
+            rest = rest[2:]
+        else:
+            return None
+    return given
+
+
 def main(argv):
-    rest = argv[2:]
-    if len(argv) < 2 or len(rest) % 4 or any(rest[n] != "--version" for n in range(0, len(rest), 4)):
+    given = parsed(argv[2:])
+    if len(argv) < 2 or given is None:
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     try:
-        made = make([tuple(rest[n + 1:n + 4]) for n in range(0, len(rest), 4)])
+        made = make(given)
     except versions.Bad as error:
         print("manifest: version %s" % error, file=sys.stderr)
         return 1

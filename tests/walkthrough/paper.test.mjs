@@ -153,7 +153,9 @@ describe('the printed listings: the routine main steps into, from its file, and 
         const from = text.indexOf('The routine');
         const to = text.indexOf(view === 'lesson' ? `Step 1 of ${total}` : 'Trace table:');
         assert.ok(from > 0 && to > from, `${version}: no listings before the first step`);
-        assert.equal(text.slice(from, to).trim(), want, `${version} ${view}`);
+        // A long file name may break at a hyphen on paper.
+        const joined = (words) => words.replace(/-\s+/g, '-');
+        assert.equal(joined(text.slice(from, to).trim()), joined(want), `${version} ${view}`);
         // The file main's lines are from is the one the screen marks main's
         // first line in.
         const { page, close } = await open(address(version, view, 1));

@@ -2,7 +2,10 @@
 //
 // A teacher's versions, from folders outside the tree: a throwaway build of
 // the walkthrough configured with them, its page checked in chromium, then
-// configured again with one bad folder at a time. Besides what browser.mjs
+// configured again with one bad folder at a time, and with folders whose
+// words lack a language. What the compiler warns of each version, shown
+// beside its listing for a teacher's, an error for the built-in ones.
+// Besides what browser.mjs
 // reads from the environment: CMAKE, SOURCE_DIR and CXX, to configure that
 // build.
 
@@ -13,7 +16,7 @@ import { join, relative, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
 import {
-  choiceByWords, manifest, open, program, shownSteps, until, versions, work, openPanel,
+  choiceByWords, manifest, open, program, shownSteps, until, versions, work, openPanel, pageUrl,
 } from './browser.mjs';
 
 const build = join(work, 'build');
@@ -66,6 +69,45 @@ std::pair<std::int32_t, std::int32_t> exchange_values(std::int32_t first, std::i
     return {second, first};
 }
 `;
+// The slip a teacher makes on purpose: the temporary declared and forgotten,
+// which the compiler warns of. Its line quoted in the warning holds markup.
+const FORGOTTEN_LINE = 'std::int32_t temporary; // <img src=x onerror=alert(3)>';
+const FORGOTTEN = `#include "exchange_values.hpp"
+
+void exchange_values(std::int32_t& first, std::int32_t& second) noexcept
+{
+    ${FORGOTTEN_LINE}
+    first = second;
+    second = first;
+}
+`;
+// A format of words not written in the call, which the program's flags make
+// an error by name (-Werror=format-security).
+const FORMAT_SLIP = `#include "exchange_values.hpp"
+
+#include <cstdio>
+
+void exchange_values(std::int32_t& first, std::int32_t& second) noexcept
+{
+    const char* said = "exchanging\\n";
+    std::printf(said);
+    const std::int32_t temporary = first;
+    first = second;
+    second = temporary;
+}
+`;
+// And a helper in the header, forgotten too: warned of in the routine and in
+// main alike, which both include it.
+const FORGOTTEN_HEADER = HEADER.replace('#endif', `static std::int32_t copy_of(std::int32_t value) noexcept
+{
+    return value;
+}
+#endif`);
+// The compiler's own words for it, in either of its quotes.
+const UNUSED = /^(\S+):(\d+):\d+: warning: unused variable [‘']temporary[’'] \[-Wunused-variable\]$/m;
+const catalogue = (language) => JSON.parse(readFileSync(join(process.env.SOURCE_DIR, 'walkthrough', 'messages',
+  `${language}.json`), 'utf8'));
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 // A version's folder under the test's own; `files` replace or, as null,
 // leave out its files.
@@ -91,6 +133,14 @@ const noTemporary = folder('no-temporary', {
 const throughSwap = folder('through-swap', {
   'exchange_values.cpp': THROUGH_SWAP,
   'version.json': JSON.stringify({ label: 'Through std::swap', summary: 'The library exchanges them.' }),
+});
+const forgotten = folder('forgotten-temporary', {
+  'exchange_values.hpp': FORGOTTEN_HEADER,
+  'exchange_values.cpp': FORGOTTEN,
+  'version.json': JSON.stringify({
+    label: { en: 'Temporary forgotten', es: 'Temporal olvidada', 'pt-BR': 'Temporária esquecida' },
+    summary: { en: 'Both end up 4.', es: 'Las dos acaban en 4.', 'pt-BR': 'As duas acabam em 4.' },
+  }),
 });
 
 test('no version\'s name is written in the build\'s CMake, build_page.py or the page\'s scripts', () => {
@@ -119,14 +169,16 @@ const returnsPair = folder('returns-the-pair', {
 describe('a teacher\'s versions from outside the tree', () => {
   let built;
   test('configure and build with three, the page among what is built', () => {
-    // Given after the built-in ones, in this order, not by name.
-    const configured = configure([noTemporary, throughSwap, returnsPair]);
+    // Given after the built-in ones, in this order, not by name; warnings
+    // made errors, as the walkthrough preset makes them.
+    const configured = configure([noTemporary, throughSwap, forgotten, returnsPair]);
     assert.equal(configured.status, 0, configured.stderr);
     const made = cmake('--build', build, '--target', 'walkthrough');
     assert.equal(made.status, 0, made.stdout + made.stderr);
     built = {
       url: pathToFileURL(join(build, 'exchange-demo-walkthrough.html')).href,
       trace: JSON.parse(readFileSync(join(build, 'exchange-demo-no-temporary-trace.json'), 'utf8')),
+      output: made.stdout + made.stderr,
     };
   });
 
@@ -137,8 +189,10 @@ describe('a teacher\'s versions from outside the tree', () => {
     // the folders this build was configured with are not that build's.
     const builtIn = manifest.versions.filter((version) => version.folder
       .startsWith(join(process.env.SOURCE_DIR, 'walkthrough', 'versions'))).map((version) => version.name);
-    assert.deepEqual(buttons.map(([name]) => name), [...builtIn, 'no-temporary', 'through-swap', 'returns-the-pair']);
-    assert.deepEqual(buttons.slice(-3).map(([, label]) => label), [MARKUP_LABEL, 'Through std::swap', 'Returns the pair']);
+    assert.deepEqual(buttons.map(([name]) => name), [...builtIn, 'no-temporary', 'through-swap', 'forgotten-temporary',
+      'returns-the-pair']);
+    assert.deepEqual(buttons.slice(-4).map(([, label]) => label), [MARKUP_LABEL, 'Through std::swap', 'Temporary forgotten',
+      'Returns the pair']);
     assert.equal(await page.textContent('[data-summary="no-temporary"]'), MARKUP_SUMMARY);
     assert.equal(await page.$$eval('img, b, header script', (nodes) => nodes.length), 0);
     assert.deepEqual(problems, []);
@@ -203,6 +257,54 @@ describe('a teacher\'s versions from outside the tree', () => {
     assert.equal(said.length, want.length);
     said.forEach((words, n) => assert.ok(words.includes(`: ${want[n]}`), `${words} / ${want[n]}`));
     assert.notEqual(want[0], want[1]);
+    await close();
+  });
+
+  test('a slip the compiler warns of builds on, the build naming its folder, and the page shows the warning beside its listing', async () => {
+    // The compiler's warning at the folder's own path, a warning and no error.
+    assert.match(built.output, new RegExp(`${escaped(forgotten)}/exchange_values\\.cpp:\\d+:\\d+: warning: unused variable `
+      + '[‘\']temporary[’\'] \\[-Wunused-variable\\]'));
+    const { page, problems, close } = await open(`${built.url}#version=forgotten-temporary`);
+    // In the sources' pane, after the listings.
+    const box = page.locator('section.code #sources ~ [data-compiled]');
+    assert.ok(await box.isVisible());
+    const text = await box.locator('pre').textContent();
+    const [, file, line] = UNUSED.exec(text) || assert.fail(text);
+    // Its place as the listing names it: the line that declares temporary.
+    const declared = page.locator(`.source[aria-label="${file}"] li[data-line="${line}"]`);
+    assert.equal(await declared.locator('code').textContent(), `    ${FORGOTTEN_LINE}`);
+    assert.ok(await declared.isVisible());
+    // The quoted line's markup as characters; none of the build's own places.
+    assert.ok(text.includes(FORGOTTEN_LINE), text);
+    assert.equal(await page.$$eval('img', (nodes) => nodes.length), 0);
+    for (const place of [work, process.env.SOURCE_DIR]) assert.ok(!text.includes(place), text);
+    // The header's warning once, though both sources include it.
+    assert.equal(text.match(/copy_of.*defined but not used \[-Wunused-function\]$/gm)?.length, 1, text);
+    // Every line that names no file as the compiler printed it in the build.
+    for (const said of text.split('\n').filter((l) => l.trim() && !/\.[ch]pp\b/.test(l))) {
+      assert.ok(built.output.includes(said), said);
+    }
+    // The heading in each language as the learner switches; the compiler's
+    // words as they are.
+    for (const language of ['es', 'pt-BR', 'en']) {
+      await page.click(`[data-lang="${language}"]`);
+      assert.equal(await box.locator('h3').textContent(), catalogue(language)['compiled.heading'], language);
+      assert.equal(await box.locator('pre').textContent(), text, language);
+    }
+    // No box for the others, the built-in ones and the teacher's alike, each
+    // come to from this one.
+    const others = (await page.$$eval('[data-version]', (nodes) => nodes.map((n) => n.dataset.version)))
+      .filter((name) => name !== 'forgotten-temporary');
+    assert.ok(others.includes(program) && others.includes('through-swap'), others);
+    for (const name of others) {
+      await page.click('[data-version="forgotten-temporary"]');
+      await page.locator('[data-version="forgotten-temporary"][aria-pressed="true"]').waitFor();
+      assert.ok(await box.isVisible(), `back from ${name}`);
+      await page.click(`[data-version="${name}"]`);
+      await page.locator(`[data-version="${name}"][aria-pressed="true"]`).waitFor();
+      assert.equal(await box.isVisible(), false, name);
+    }
+    assert.deepEqual(problems, []);
     await close();
   });
 
@@ -273,6 +375,72 @@ describe('room for ten: the page with seven versions of a teacher\'s beside the 
   });
 });
 
+// The tree's own files, copied to a folder of the test's.
+function copyOfTree(name) {
+  const source = join(work, name);
+  cpSync(process.env.SOURCE_DIR, source, { recursive: true, filter: (path) => {
+    const parts = relative(process.env.SOURCE_DIR, path).split(sep);
+    return !['build', '.git'].includes(parts[0]) && !parts.includes('node_modules');
+  } });
+  return source;
+}
+
+describe('what the compiler warns of a version', () => {
+  // What it warns of each example of a teacher's, as its source is written.
+  const EXAMPLES = {
+    'forgotten-temporary': UNUSED, 'no-temporary': null, 'one-of-each': null, 'pointers-exchanged': null,
+    'through-swap': null,
+  };
+  const under = (folder, ...parts) => folder.startsWith(join(process.env.SOURCE_DIR, ...parts) + sep);
+
+  test('beside each version\'s listing on this build\'s page: nothing for the built-in ones, the examples\' as written', async () => {
+    const { page, problems, close } = await open(pageUrl);
+    const box = page.locator('[data-compiled]');
+    for (const { name, folder } of manifest.versions) {
+      let warned;
+      if (under(folder, 'walkthrough', 'versions')) warned = null;
+      else if (under(folder, 'tests', 'walkthrough', 'versions') && Object.hasOwn(EXAMPLES, name)) warned = EXAMPLES[name];
+      else continue;
+      await page.click(`[data-version="${name}"]`);
+      await page.locator(`[data-version="${name}"][aria-pressed="true"]`).waitFor();
+      assert.equal(await box.isVisible(), warned !== null, name);
+      if (!warned) continue;
+      const text = await box.locator('pre').textContent();
+      const [, file, line] = warned.exec(text) || assert.fail(`${name}: ${text}`);
+      const source = readFileSync(join(folder, 'exchange_values.cpp'), 'utf8').split('\n')[Number(line) - 1];
+      assert.equal(await page.textContent(`.source[aria-label="${file}"] li[data-line="${line}"] code`), source, name);
+    }
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('a warning the program\'s flags make an error by name is a warning in a teacher\'s version', () => {
+    const at = folder('format-slip', { 'exchange_values.cpp': FORMAT_SLIP });
+    assert.equal(configure([at]).status, 0);
+    const made = cmake('--build', build, '--target', 'walkthrough-format-slip-routine');
+    assert.equal(made.status, 0, made.stdout);
+    assert.match(made.stdout, /exchange_values\.cpp:\d+:\d+: warning: format not a string literal and no format arguments \[-Wformat-security\]/);
+  });
+
+  test('a built-in version\'s warning is still an error', () => {
+    const source = copyOfTree('strict');
+    const slip = join(source, 'walkthrough', 'versions', 'slip');
+    mkdirSync(slip);
+    writeFileSync(join(slip, 'exchange_values.hpp'), HEADER);
+    writeFileSync(join(slip, 'exchange_values.cpp'), FORGOTTEN);
+    writeFileSync(join(slip, 'version.json'), JSON.stringify({ label: 'Slip', summary: 'S.' }));
+    const binary = join(work, 'strict-build');
+    const configured = cmake('-S', source, '-B', binary, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=Debug',
+      '-DEXCHANGE_DEMO_DEVELOPER=ON', '-DEXCHANGE_DEMO_WALKTHROUGH=ON', '-DEXCHANGE_DEMO_LINT=OFF',
+      '-DCMAKE_COMPILE_WARNING_AS_ERROR=ON', `-DCMAKE_CXX_COMPILER=${process.env.CXX}`);
+    assert.equal(configured.status, 0, configured.stderr);
+    const made = cmake('--build', binary, '--target', 'walkthrough-slip-routine');
+    assert.notEqual(made.status, 0);
+    assert.match(made.stdout, new RegExp(`${escaped(slip)}/exchange_values\\.cpp:\\d+:\\d+: error: unused variable `
+      + '[‘\']temporary[’\'] \\[-Werror=unused-variable\\]'));
+  });
+});
+
 describe('a bad folder stops the build, named', () => {
   const call = (text) => JSON.stringify({ label: 'Late', summary: 'S.', call: text });
   const cases = [
@@ -316,11 +484,7 @@ describe('a bad folder stops the build, named', () => {
   // The program's own folder is the tree's, so it is changed in a copy of
   // the tree, configured in a build of its own.
   test('the program\'s own folder with a call of its own', () => {
-    const source = join(work, 'source');
-    cpSync(process.env.SOURCE_DIR, source, { recursive: true, filter: (path) => {
-      const parts = relative(process.env.SOURCE_DIR, path).split(sep);
-      return !['build', '.git'].includes(parts[0]) && !parts.includes('node_modules');
-    } });
+    const source = copyOfTree('source');
     const own = join(source, 'walkthrough', 'versions', program);
     const settings = JSON.parse(readFileSync(join(own, 'version.json'), 'utf8'));
     writeFileSync(join(own, 'version.json'), JSON.stringify({ ...settings, call: 'exchange_values(&x, &y);' }));

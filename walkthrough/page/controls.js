@@ -68,6 +68,7 @@ export const Controls = (function controls() {
     const trace = traceOf(State.version);
     if (drawnVersion !== State.version || foldedFor !== State.view) {
       Draw.sources(trace);
+      Draw.compiled(Versions.warningsOf(State.version));
       drawnVersion = State.version;
       foldedFor = State.view;
       Draw.foldSources(trace, shownSteps, lessonLike(State.view));

@@ -53,6 +53,14 @@ export const Draw = (() => {
     }
   }
 
+  // What the compiler warned of a teacher's version, as it wrote it, beside
+  // the listings; none, no box.
+  function compiled(text) {
+    const box = $('[data-compiled]');
+    box.hidden = !text;
+    box.querySelector('[data-compiled-text]').textContent = text;
+  }
+
   // The lines a view leaves folded: in the lesson, those outside the
   // stretch of each file it visits, widened to the blank lines around it so
   // the routine's signature and main's opening are in; in every traced
@@ -264,5 +272,5 @@ export const Draw = (() => {
     arrows(trace, index);
   }
 
-  return { element, sources, foldSources, step, frames, arrows };
+  return { element, sources, compiled, foldSources, step, frames, arrows };
 })();

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 //
 // The versions as the build listed them, the program's own first: each
-// one's label, its trace and its program, read from the page's data and
-// never from its markup. The program's trace is JSON, read for the first
-// step; the others are gzipped, unpacked once the page is read, and a
-// version's program is the program's with its own differences applied.
+// one's label, its trace, its program and what the compiler warned of it,
+// read from the page's data and never from its markup. The program's trace
+// is JSON, read for the first step; the others are gzipped, unpacked once
+// the page is read, and a version's program is the program's with its own
+// differences applied.
 
 import { State } from './state.js';
 
@@ -91,5 +92,10 @@ export const Versions = (() => {
     return name === program ? base : patched(base, await unpack(LISTED[name].module));
   }
 
-  return { names, program, has, labelOf, traceOf, ready, allReady, programOf, packed: (name) => LISTED[name].packed };
+  // What the compiler warned of it, '' for nothing.
+  const warningsOf = (name) => LISTED[name].warnings;
+
+  return {
+    names, program, has, labelOf, traceOf, ready, allReady, programOf, warningsOf, packed: (name) => LISTED[name].packed,
+  };
 })();
