@@ -15,6 +15,7 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { HEADER, settings } from './throwaway.mjs';
 
 // As docs/teachers.md states them.
 const LINE_LIMIT = 500;
@@ -51,18 +52,7 @@ function run(command, args, seconds, options = {}) {
 }
 
 const cmake = (seconds, ...args) => run(process.env.CMAKE, args, seconds);
-// The walkthrough preset's settings, in a build of its own.
-const configure = (build, folders) => cmake(120, '-S', process.env.SOURCE_DIR, '-B', build, '-G', 'Ninja',
-  '-DCMAKE_BUILD_TYPE=Debug', '-DEXCHANGE_DEMO_DEVELOPER=ON', '-DEXCHANGE_DEMO_WALKTHROUGH=ON',
-  '-DEXCHANGE_DEMO_LINT=OFF', '-DCMAKE_COMPILE_WARNING_AS_ERROR=ON', `-DCMAKE_CXX_COMPILER=${process.env.CXX}`,
-  `-DEXCHANGE_DEMO_WALKTHROUGH_VERSIONS=${folders.join(';')}`);
-
-const HEADER = `#ifndef EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
-#define EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
-#include <cstdint>
-void exchange_values(std::int32_t& first, std::int32_t& second) noexcept;
-#endif
-`;
+const configure = (build, folders) => cmake(120, ...settings(build, folders));
 const SIGNATURE = 'void exchange_values(std::int32_t& first, std::int32_t& second) noexcept';
 
 // Each version's routine, its line numbers those the messages name, and

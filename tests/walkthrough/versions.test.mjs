@@ -18,21 +18,12 @@ import { describe, test } from 'node:test';
 import {
   choiceByWords, manifest, open, program, shownSteps, until, versions, work, openPanel, pageUrl,
 } from './browser.mjs';
+import { HEADER, settings } from './throwaway.mjs';
 
 const build = join(work, 'build');
 const cmake = (...args) => spawnSync(process.env.CMAKE, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
-// The walkthrough preset's settings, in a build of its own.
-const configure = (folders) => cmake('-S', process.env.SOURCE_DIR, '-B', build, '-G', 'Ninja',
-  '-DCMAKE_BUILD_TYPE=Debug', '-DEXCHANGE_DEMO_DEVELOPER=ON', '-DEXCHANGE_DEMO_WALKTHROUGH=ON',
-  '-DEXCHANGE_DEMO_LINT=OFF', '-DCMAKE_COMPILE_WARNING_AS_ERROR=ON', `-DCMAKE_CXX_COMPILER=${process.env.CXX}`,
-  `-DEXCHANGE_DEMO_WALKTHROUGH_VERSIONS=${folders.join(';')}`);
+const configure = (folders) => cmake(...settings(build, folders));
 
-const HEADER = `#ifndef EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
-#define EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
-#include <cstdint>
-void exchange_values(std::int32_t& first, std::int32_t& second) noexcept;
-#endif
-`;
 // The mistake a class makes: no temporary, so both end up 4.
 const NO_TEMPORARY = `#include "exchange_values.hpp"
 
