@@ -12,6 +12,7 @@ import { Messages } from './messages.js';
 import { Painted } from './painted.js';
 import { Versions } from './versions.js';
 import { Facts } from './facts.js';
+import * as Model from './model.js';
 import { Draw } from './draw.js';
 import { Machine } from './machine.js';
 import { Handout } from './handout.js';
@@ -79,7 +80,7 @@ export const Controls = (function controls() {
     const before = State.at > 0 ? shownSteps[State.at - 1] : undefined;
     const asking = Questions.holdsBack(State.version, trace, State.view, State.at);
     // The lesson shows what the exchange uses, and leaves the rest out.
-    const only = lessonLike(State.view) ? Facts.exchangeUses(trace) : null;
+    const only = lessonLike(State.view) ? Model.exchangeUses(trace) : null;
     const said = Facts.sentence(trace, index, before, asking, only);
     $('#sentence').textContent = said;
     Draw.step(trace, index, before, asking, only);
@@ -117,7 +118,7 @@ export const Controls = (function controls() {
   // handout follows the version and view, not the step.
   function show(version, view, at) {
     const chosen = version !== State.version || view !== State.view;
-    shownSteps = Facts.stepsOf(traceOf(version), view);
+    shownSteps = Model.stepsOf(traceOf(version), view);
     State.version = version;
     State.view = view;
     State.at = Math.min(Math.max(at, 0), shownSteps.length - 1);
@@ -128,9 +129,9 @@ export const Controls = (function controls() {
   // Another version or view, at the same point of the program.
   async function choose(version, view) {
     if (!shownSteps.length || (version === State.version && view === State.view)) return;
-    const point = Facts.pointOf(traceOf(State.version), shownSteps[State.at]);
+    const point = Model.pointOf(traceOf(State.version), shownSteps[State.at]);
     const there = await ready(version);
-    show(version, view, Facts.findPoint(there, Facts.stepsOf(there, view), point, State.at));
+    show(version, view, Model.findPoint(there, Model.stepsOf(there, view), point, State.at));
   }
 
   function go(at) {
@@ -145,7 +146,7 @@ export const Controls = (function controls() {
     } else {
       Handout.build(State.version, traceOf(State.version), shownSteps, title, $('[data-machine]').open, traceOf(REFERENCE),
         [labelOf(State.version), labelOf(REFERENCE)], State.view === 'lesson' ? Questions.of(traceOf(State.version)) : [],
-        State.view === 'lesson' ? Facts.exchangeUses(traceOf(State.version)) : null);
+        State.view === 'lesson' ? Model.exchangeUses(traceOf(State.version)) : null);
     }
     $('#handout').setAttribute('data-drawn', `${State.version} ${State.view}`);
   }
@@ -244,7 +245,7 @@ export const Controls = (function controls() {
     // What the optimiser keeps in registers: main's own integers.
     const main = reference.steps.find((step) => step.frames.length)?.frames[0];
     const integers = (main ? main.variables : []).filter((v) => /^(std::)?u?int\d*(_t)?$/.test(v.type.trim()) && v.address).map((v) => v.name);
-    const routine = (reference.shipped || [])[0]?.function || Facts.innermost(reference.steps[0]).function;
+    const routine = (reference.shipped || [])[0]?.function || Model.innermost(reference.steps[0]).function;
     $('#origin').textContent = say('about.origin', { gdb: origin.gdb || say('about.unknown-gdb'),
       compiler: origin.compiler || say('about.unknown-compiler'), variables: integers, routine,
       heading: say('ships.title') });

@@ -8,6 +8,7 @@
 
 import { Messages } from './messages.js';
 import { Facts } from './facts.js';
+import * as Model from './model.js';
 
 export const Draw = (() => {
   const $ = (selector) => document.querySelector(selector);
@@ -67,7 +68,7 @@ export const Draw = (() => {
   // line, none.
   function foldSources(trace, shownSteps, lesson) {
     const visited = new Map(); // file -> [first, last]
-    const files = Facts.functionFiles(trace);
+    const files = Model.functionFiles(trace);
     for (const index of shownSteps) {
       const step = trace.steps[index];
       const seen = step.frames.map((frame, i) => [i === step.frames.length - 1 ? step.file : files.get(frame.function),
@@ -97,7 +98,7 @@ export const Draw = (() => {
       item.querySelector('.mark').remove();
     }
     if (step.event === 'exit') return;
-    const files = Facts.functionFiles(trace);
+    const files = Model.functionFiles(trace);
     step.frames.forEach((frame, i) => {
       const innermost = i === step.frames.length - 1;
       // A caller's file is the one its function was seen running in.
@@ -128,7 +129,7 @@ export const Draw = (() => {
   // onScreen: the rows the tests and the arrows find, by data-variable.
   // asking: a question about this step is open (Facts.relationText).
   function variableRow(trace, index, frame, variable, old, onScreen, asking) {
-    const id = Facts.key(frame, variable);
+    const id = Model.key(frame, variable);
     const was = old ? old.get(id) : undefined;
     const changed = old !== null && old.has(id) && variable.value !== undefined && variable.value !== was;
     const value = element('span', { class: 'value' }, Facts.shown(variable.value));
@@ -142,7 +143,7 @@ export const Draw = (() => {
         ? element('span', { class: 'badge' }, was === undefined ? say('badge.set') : say('badge.changed', { value: was }))
         : null),
       element('td', { class: 'refers' }, relation ? `${variable.refers_to !== undefined
-        || Facts.pointsTo(variable) !== undefined ? '\u2190 ' : ''}${relation}` : ''));
+        || Model.pointsTo(variable) !== undefined ? '\u2190 ' : ''}${relation}` : ''));
     if (changed) row.classList.add('changed');
     if (variable.value === undefined) row.classList.add('unset');
     return row;
@@ -166,7 +167,7 @@ export const Draw = (() => {
         element('th', { scope: 'col' }, element('span', { class: 'visually-hidden' }, say('column.names'))))));
     const body = element('tbody');
     for (const variable of frame.variables) {
-      if (only && !only.has(Facts.key(frame, variable))) continue;
+      if (only && !only.has(Model.key(frame, variable))) continue;
       body.append(variableRow(trace, index, frame, variable, old, onScreen, asking));
     }
     table.append(body);
@@ -176,7 +177,7 @@ export const Draw = (() => {
   // `only`: the variables the view shows, where it leaves some out.
   function frames(trace, index, before, onScreen, asking = false, only = null) {
     const step = trace.steps[index];
-    const old = before === undefined ? null : Facts.valuesOf(trace.steps[before]);
+    const old = before === undefined ? null : Model.valuesOf(trace.steps[before]);
     if (step.frames.length === 0) {
       return [element('p', { class: 'gone' }, say('frame.gone', { function: trace.steps[0].function }))];
     }
@@ -227,13 +228,13 @@ export const Draw = (() => {
     let lane = 0;
     for (const frame of step.frames) {
       for (const variable of frame.variables) {
-        const pointee = Facts.pointsTo(variable);
+        const pointee = Model.pointsTo(variable);
         if (variable.refers_to === undefined && pointee === undefined) continue;
-        const target = Facts.owner(step, pointee === undefined ? variable.refers_to : pointee);
+        const target = Model.owner(step, pointee === undefined ? variable.refers_to : pointee);
         if (!target) continue;
-        const row = document.querySelector(`[data-variable="${CSS.escape(Facts.key(frame, variable))}"]`);
+        const row = document.querySelector(`[data-variable="${CSS.escape(Model.key(frame, variable))}"]`);
         const from = row && row.querySelector(pointee === undefined ? 'th' : '.value');
-        const to = document.querySelector(`[data-variable="${CSS.escape(Facts.key(target.frame, target.variable))}"] th`);
+        const to = document.querySelector(`[data-variable="${CSS.escape(Model.key(target.frame, target.variable))}"] th`);
         if (!from || !to) continue;
         const a = from.getBoundingClientRect();
         const b = to.getBoundingClientRect();
@@ -251,8 +252,8 @@ export const Draw = (() => {
             : pointerPath(from, row, to, box, x2 - bend),
           class: 'arrow',
           'marker-end': 'url(#head)',
-          [pointee === undefined ? 'data-refers' : 'data-points']: Facts.key(frame, variable),
-          'data-to': Facts.key(target.frame, target.variable),
+          [pointee === undefined ? 'data-refers' : 'data-points']: Model.key(frame, variable),
+          'data-to': Model.key(target.frame, target.variable),
           'aria-label': text,
         });
         const title = svg('title', {});

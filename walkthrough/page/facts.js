@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 //
-// Facts about a step of a trace, shared by the screen, the sentence, the
-// machine panel and the handout. Nothing here touches the page.
+// The model's facts in words, shared by the screen, the sentence, the
+// machine panel and the handout: a value, a variable by its owner, how a
+// parameter stands, what a line changed, and why a wrong move fits its
+// misconception. Nothing here touches the page, and nothing here works out
+// what a line does: the model does.
 
 import { Messages } from './messages.js';
+import * as Model from './model.js';
 
 export const Facts = (() => {
-  // The functions a learner follows; a call into any other of ours is one step.
-  const LESSON = new Set(['main', 'exchange_values']);
-
   const { say } = Messages;
-  const key = (frame, variable) => `${frame.function}.${variable.name}`;
+  const { key, innermost, pointsTo, owner, valuesOf, codeAt, copies } = Model;
   // A value in words: the tracer's words for what is no number ("empty",
   // "holds 5" for a std::optional) are the catalogue's.
   function shown(value) {
@@ -19,164 +20,17 @@ export const Facts = (() => {
     const held = /^holds (.+)$/.exec(String(value));
     return held ? say('value.holds', { value: held[1] }) : String(value);
   }
-  // A variable by its function's name, "main's x".
+  // A variable by its function's name, "main's x"; by its "function.name".
   const whose = (functionName, name) => say('variable.of', { function: functionName, name });
-  const innermost = (step) => step.frames[step.frames.length - 1];
-  // The address a pointer holds; undefined for anything else.
-  const pointsTo = (variable) => (/\*$/.test(variable.type.trim()) && /^0x[0-9a-f]+$/.test(String(variable.value))
-    ? variable.value : undefined);
-  const codeAt = (trace, file, line) => ((trace.sources[file] || '').split('\n')[line - 1] || '');
+  const ownerOf = (id) => whose(Model.split(id).function, Model.split(id).name);
 
-  // Which variable of a frame of ours lives at an address.
-  function owner(step, address) {
-    for (const frame of step.frames) {
-      for (const variable of frame.variables) {
-        if (variable.address === address) return { frame, variable };
-      }
-    }
-    return null;
-  }
-
-  // Values by "function.name".
-  function valuesOf(step) {
-    const values = new Map();
-    if (!step) return values;
-    for (const frame of step.frames) {
-      for (const variable of frame.variables) values.set(key(frame, variable), variable.value);
-    }
-    return values;
-  }
-
-  // How each parameter of a call stands to a variable of its caller: it
-  // refers to it, holds its address, or was copied from it.
-  function partners(trace, call) {
-    const step = trace.steps[call];
-    const callee = innermost(step);
-    const caller = step.frames[step.frames.length - 2];
-    const copied = copies(trace, call);
-    const at = (address) => caller.variables.find((v) => v.address !== undefined && v.address === address);
-    const found = [];
-    for (const parameter of callee.variables) {
-      let theirs;
-      let how;
-      const pointed = String(parameter.points_to ?? parameter.value ?? '').match(/0x[0-9a-f]+/i);
-      if (parameter.refers_to !== undefined) {
-        theirs = at(parameter.refers_to);
-        how = 'refers';
-      } else if (pointed && at(pointed[0])) {
-        theirs = at(pointed[0]);
-        how = 'points';
-      } else if (copied.has(key(callee, parameter))) {
-        theirs = caller.variables.find((v) => v.name === copied.get(key(callee, parameter)).name);
-        how = 'copy';
-      }
-      if (theirs && !found.some((p) => p.theirs.name === theirs.name)) {
-        found.push({ parameter, theirs, how, callee: callee.function, caller: caller.function });
-      }
-    }
-    return found;
-  }
-
-  // What the exchange uses: the variables of the routine main's lesson
-  // steps into, and main's that its parameters stand for. Null for a trace
-  // that makes no such call.
-  const usedBy = new WeakMap();
-  function exchangeUses(trace) {
-    if (usedBy.has(trace)) return usedBy.get(trace);
-    let found = null;
-    const call = trace.steps.findIndex((step) => step.event === 'call' && step.frames.length === 2
-      && LESSON.has(innermost(step).function));
-    if (call >= 0) {
-      found = new Set(innermost(trace.steps[call]).variables.map((v) => key(innermost(trace.steps[call]), v)));
-      for (const p of partners(trace, call)) found.add(`${p.caller}.${p.theirs.name}`);
-    }
-    usedBy.set(trace, found);
-    return found;
-  }
-
-  // The indices of the steps a view shows: every traced step, or the
-  // lesson's: the steps of main and the routine whose next line does
-  // something the exchange uses (sets or changes one of its variables,
-  // writes output, enters the routine), every step in the routine, and the
-  // end. The rest, the prologue and the failure bookkeeping, are every
-  // traced line's.
-  function stepsOf(trace, view) {
-    const all = trace.steps.map((step, index) => index);
-    if (view === 'every') return all;
-    const followed = all.filter((index) => {
-      const step = trace.steps[index];
-      return step.event === 'exit' || LESSON.has(innermost(step).function);
-    });
-    const uses = exchangeUses(trace);
-    if (!uses) return followed;
-    const deep = (index) => trace.steps[index].frames.length > 1;
-    const changed = (from, to) => trace.steps.slice(from + 1, to + 1)
-      .some((step) => (step.instructions || []).some((i) => (i.changes || []).some((c) => uses.has(c.variable))));
-    return followed.filter((index, k) => {
-      const next = followed[k + 1];
-      return trace.steps[index].event === 'exit' || deep(index) || (next !== undefined
-        && (deep(next) || trace.steps[next].stdout !== trace.steps[index].stdout || changed(index, next)));
-    });
-  }
-
-  // Where a step is in the program, so the other version or view can find
-  // the same point: its function, line and event, and how often that
-  // combination came before.
-  function pointOf(trace, index) {
-    const step = trace.steps[index];
-    const same = (other) => other.function === step.function && other.line === step.line
-      && other.event === step.event;
-    const seen = trace.steps.slice(0, index).filter(same).length;
-    return { function: step.function, line: step.line, event: step.event, seen };
-  }
-
-  // The first shown step at or after the point; failing that, the same
-  // share of the way through.
-  function findPoint(trace, shownSteps, point, fallback) {
-    let seen = 0;
-    for (let index = 0; index < trace.steps.length; index += 1) {
-      const step = trace.steps[index];
-      if (step.function !== point.function || step.line !== point.line || step.event !== point.event) continue;
-      if (seen === point.seen) {
-        const at = shownSteps.findIndex((shownIndex) => shownIndex >= index);
-        return at >= 0 ? at : shownSteps.length - 1;
-      }
-      seen += 1;
-    }
-    return Math.min(fallback, shownSteps.length - 1);
-  }
-
-  // For a parameter taken by value, the caller's variable it was copied from: the
-  // one of the caller's that held the same value when the call began, where
-  // only one did. On a function's first line only its parameters hold
-  // values: no local's declaration has run yet.
-  function copies(trace, index) {
-    const found = new Map();
-    const step = trace.steps[index];
-    for (let depth = 1; depth < step.frames.length; depth += 1) {
-      // The step that entered this frame.
-      let entry = index;
-      while (entry > 0 && trace.steps[entry - 1].frames.length > depth
-        && trace.steps[entry - 1].frames[depth].function === step.frames[depth].function) entry -= 1;
-      const start = trace.steps[entry];
-      const callee = start.frames[depth];
-      const caller = start.frames[depth - 1];
-      for (const parameter of callee.variables) {
-        if (parameter.refers_to !== undefined || parameter.address === undefined) continue;
-        if (!/^-?\d+$/.test(String(parameter.value))) continue;
-        const matches = caller.variables.filter((v) => v.address !== undefined && v.value === parameter.value);
-        if (matches.length === 1) {
-          found.set(key(callee, parameter), { frame: caller.function, name: matches[0].name });
-        }
-      }
-    }
-    return found;
-  }
-
-  function currentValue(step, functionName, name) {
-    const frame = step.frames.find((f) => f.function === functionName);
-    const variable = frame && frame.variables.find((v) => v.name === name);
-    return variable ? variable.value : undefined;
+  // How a parameter of a call stands for its caller's variable, as a
+  // question or a move puts it.
+  function relation(p) {
+    const words = { name: p.parameter.name, owner: whose(p.caller, p.theirs.name) };
+    if (p.how === 'refers') return say('relation.refers', words);
+    if (p.how === 'points') return say('question.relation.points', words);
+    return say('relation.copy', words);
   }
 
   // What a parameter is, in words: whose variable it names, whose address
@@ -203,7 +57,7 @@ export const Facts = (() => {
     if (!copy) return '';
     const theirs = whose(copy.frame, copy.name);
     if (asking) return say('relation.copy', { name, owner: theirs });
-    return say('relation.copy-leaves', { name, owner: theirs, value: shown(currentValue(step, copy.frame, copy.name)) });
+    return say('relation.copy-leaves', { name, owner: theirs, value: shown(Model.valueOf(step, copy.frame, copy.name)) });
   }
 
   const quoteLines = (text) => text.split('\n').filter((line) => line !== '').map((line) => say('quoted', { text: line }));
@@ -243,9 +97,19 @@ export const Facts = (() => {
         if (copy && !asking && (message === 'change.set' || message === 'change.changes')) {
           message = `${message}-stays`;
           Object.assign(change, { original: whose(copy.frame, copy.name),
-            kept: shown(currentValue(step, copy.frame, copy.name)) });
+            kept: shown(Model.valueOf(step, copy.frame, copy.name)) });
         }
         clauses.push(say(message, { ...change, value: variable.value }));
+      }
+    }
+    // A reference bound here names a box from now on.
+    const was = trace.steps[before].frames[step.frames.length - 1];
+    if (was && was.function === inner.function) {
+      for (const variable of inner.variables) {
+        const target = variable.refers_to !== undefined && owner(step, variable.refers_to);
+        const then = was.variables.find((v) => v.name === variable.name);
+        if (!target || (then && then.refers_to === variable.refers_to) || (only && !only.has(key(inner, variable)))) continue;
+        clauses.push(say('change.binds', { name: variable.name, owner: whose(target.frame.function, target.variable.name) }));
       }
     }
     return clauses;
@@ -283,7 +147,7 @@ export const Facts = (() => {
         details.push(say('call.nothing-copied', { relations }));
       } else if (kinds.has('points')) {
         // Where the call line asks for addresses, it says so: &x is the difference.
-        const taken = [...codeAt(trace, functionFiles(trace).get(caller.function), caller.line)
+        const taken = [...codeAt(trace, Model.functionFiles(trace).get(caller.function), caller.line)
           .matchAll(/&\s*(\w+)/g)].map((match) => match[1]);
         if (taken.length) {
           details.push(say('call.addresses-taken', { taken: taken.map((name) => `&${name}`), line: caller.line,
@@ -317,17 +181,15 @@ export const Facts = (() => {
     return say('sentence.details', { lead, details: Messages.clauses(details) });
   }
 
-  // The file each function was seen running in, for marking a caller's line.
-  function functionFiles(trace) {
-    const files = new Map();
-    for (const step of trace.steps) {
-      if (step.event !== 'exit' && !files.has(step.function)) files.set(step.function, step.file);
-    }
-    return files;
+  // Why a wrong move or answer fits its misconception: its boxes by their
+  // owners, its values as the page shows them.
+  function explain(found) {
+    const words = { ...found.words };
+    if (words.owner) words.owner = ownerOf(words.owner);
+    for (const name of ['was', 'now']) if (name in words) words[name] = shown(words[name]);
+    return say('misconception.named', { name: say(`misconception.${found.id}.name`),
+      explanation: say(`misconception.${found.id}.explain`, words) });
   }
 
-  return {
-    key, shown, whose, innermost, owner, valuesOf, stepsOf, pointOf, findPoint,
-    relationText, sentence, functionFiles, copies, pointsTo, listed, codeAt, exchangeUses, partners,
-  };
+  return { shown, whose, ownerOf, relation, relationText, sentence, listed, explain };
 })();

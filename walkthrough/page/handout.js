@@ -7,6 +7,7 @@
 
 import { Messages } from './messages.js';
 import { Facts } from './facts.js';
+import * as Model from './model.js';
 import { Draw } from './draw.js';
 import { Machine } from './machine.js';
 import { Questions } from './questions.js';
@@ -16,7 +17,7 @@ export const Handout = (() => {
   const { say } = Messages;
 
   const numbered = (trace, file, lines) => element('pre', { class: 'listing' },
-    lines.map((line) => `${String(line).padStart(3)}  ${Facts.codeAt(trace, file, line)}`).join('\n'));
+    lines.map((line) => `${String(line).padStart(3)}  ${Model.codeAt(trace, file, line)}`).join('\n'));
 
   // What a worksheet's questions are answered from, on paper alone: the
   // routine the lesson steps into, whole, and the lines of its caller that
@@ -27,7 +28,7 @@ export const Handout = (() => {
     const routine = steps.find((step) => step.function !== caller);
     if (!routine) return [];
     const whole = (trace.sources[routine.file] || '').split('\n').map((text, n) => n + 1)
-      .filter((line) => Facts.codeAt(trace, routine.file, line).trim() !== '');
+      .filter((line) => Model.codeAt(trace, routine.file, line).trim() !== '');
     const ran = [...new Set(steps.filter((step) => step.function === caller).map((step) => step.line))].sort((a, b) => a - b);
     return [element('p', {}, say('worksheet.routine', { function: caller, file: routine.file })), numbered(trace, routine.file, whole),
       element('p', {}, say('worksheet.caller', { function: caller, file: steps[0].file })),

@@ -7,6 +7,7 @@
 
 import { Messages } from './messages.js';
 import { Facts } from './facts.js';
+import * as Model from './model.js';
 import { Draw } from './draw.js';
 
 export const Machine = (() => {
@@ -34,7 +35,7 @@ export const Machine = (() => {
           if (variable.address === undefined) continue;
           const name = Facts.whose(frame.function, variable.name);
           byAddress.set(BigInt(variable.address), name);
-          byKey.set(Facts.key(frame, variable), { name, address: variable.address, type: variable.type });
+          byKey.set(Model.key(frame, variable), { name, address: variable.address, type: variable.type });
         }
       }
     }
@@ -93,7 +94,7 @@ export const Machine = (() => {
   // program's call had ended.
   function sameShare(trace, index, reference) {
     const depth = trace.steps[index].frames.length;
-    const name = Facts.innermost(trace.steps[index]).function;
+    const name = Model.innermost(trace.steps[index]).function;
     const entered = (steps, at) => {
       let from = at;
       while (from > 0 && steps[from - 1].frames.length >= depth) from -= 1;
@@ -107,7 +108,7 @@ export const Machine = (() => {
     const at = theirs + (index - entry);
     if (theirs < 0 || at >= reference.steps.length) return null;
     const step = reference.steps[at];
-    return step.frames.length === depth && Facts.innermost(step).function === name ? step : null;
+    return step.frames.length === depth && Model.innermost(step).function === name ? step : null;
   }
 
   // At a step in a function that ships, this version's instructions against
@@ -117,8 +118,8 @@ export const Machine = (() => {
     const step = trace.steps[index];
     if (!reference || trace === reference || step.event === 'exit') return null;
     const compared = new Set((reference.shipped || []).map((entry) => entry.function));
-    if (!compared.has(Facts.innermost(step).function)) return null;
-    const point = Facts.pointOf(trace, index);
+    if (!compared.has(Model.innermost(step).function)) return null;
+    const point = Model.pointOf(trace, index);
     let seen = 0;
     const there = reference.steps.find((other) => other.function === point.function && other.line === point.line
       && other.event === point.event && (seen += 1) === point.seen + 1) || sameShare(trace, index, reference);
@@ -143,7 +144,7 @@ export const Machine = (() => {
     const order = (trace.origin && trace.origin.byte_order) || 'little';
     const ran = instructions(trace, index, before);
     const list = element('ol', { class: 'instructions' });
-    const ours = [...Facts.functionFiles(trace).keys()];
+    const ours = [...Model.functionFiles(trace).keys()];
     for (const instruction of ran) list.append(instructionItem(instruction, seen, order, ours));
     return element('div', { class: 'machine-words' },
       element('p', {}, ran.length ? say('machine.ran', { count: ran.length }) : say('machine.none-ran')),

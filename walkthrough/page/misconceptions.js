@@ -5,13 +5,14 @@
 // from what the learner chose and what the trace shows (how a parameter
 // stands for the caller's variable, what a line changed and what it read),
 // never from a version's name, so a teacher's version is judged by its own
-// run. Their names and explanations are the catalogues'.
+// run; and a move of "You run it" judged, right or the misconception it
+// fits. No words here: a misconception's words name its boxes by
+// "function.name" and its values as the trace holds them, and the
+// catalogues say them.
 
-import { Messages } from './messages.js';
-import { Facts } from './facts.js';
+import * as Model from './model.js';
 
 export const Misconceptions = (() => {
-  const { say } = Messages;
   // Each id (what a course site is told) and where it is described.
   const CATALOGUE = [
     { id: 'copy-is-alias', described: 'George (2000); Sorva (2012), Table A.1, calls' },
@@ -28,7 +29,7 @@ export const Misconceptions = (() => {
   // the caller's variable it stands for, and the address the trace shows.
   const about = (p) => ({
     parameter: p.parameter.name,
-    owner: Facts.whose(p.caller, p.theirs.name),
+    owner: `${p.caller}.${p.theirs.name}`,
     address: p.how === 'copy' ? p.parameter.address : p.theirs.address,
   });
 
@@ -52,36 +53,8 @@ export const Misconceptions = (() => {
   // The learner has a line change the variable it only read.
   const readThough = (p) => ({ id: 'assignment-reversed', words: about(p) });
 
-  // A line that assigns one variable to another, each named alone or
-  // through a *: what it writes and what it reads. Null for any other line.
-  function assignment(code) {
-    const found = /^\s*(?:[\w:]+[\s*&]+)*?(\*?)\s*([A-Za-z_]\w*)\s*=\s*(\*?)\s*([A-Za-z_]\w*)\s*;/.exec(code);
-    return found && { target: { through: found[1] === '*', name: found[2] },
-      source: { through: found[3] === '*', name: found[4] } };
-  }
-  // The box a side of it stands for at a step, by "function.name": the
-  // variable's own, the one it refers to, or through a *, the one at the
-  // address it holds.
-  function boxOf(step, side) {
-    const frame = Facts.innermost(step);
-    const variable = frame.variables.find((v) => v.name === side.name);
-    if (!variable) return null;
-    const address = side.through ? Facts.pointsTo(variable) : variable.refers_to;
-    if (address === undefined) return side.through ? null : Facts.key(frame, variable);
-    const found = Facts.owner(step, address);
-    return found ? Facts.key(found.frame, found.variable) : null;
-  }
-  const ownerOf = (box) => Facts.whose(box.slice(0, box.indexOf('.')), box.slice(box.indexOf('.') + 1));
-  const lineAt = (trace, step) => assignment(Facts.codeAt(trace, step.file, step.line));
-  // The lesson's call the step is in, and how its parameters stand.
-  function callOf(trace, lesson, n) {
-    const depth = trace.steps[lesson[n]].frames.length;
-    let at = n;
-    while (at > 0 && trace.steps[lesson[at]].event !== 'call') at -= 1;
-    const call = trace.steps[lesson[at]];
-    return depth > 1 && call.event === 'call' && call.frames.length === depth
-      ? { at, pairs: Facts.partners(trace, lesson[at]) } : { at: n, pairs: [] };
-  }
+  const { assignment, boxOf } = Model;
+  const lineAt = (trace, step) => assignment(Model.codeAt(trace, step.file, step.line));
   const own = (p) => `${p.callee}.${p.parameter.name}`;
   const theirs = (p) => `${p.caller}.${p.theirs.name}`;
 
@@ -91,7 +64,12 @@ export const Misconceptions = (() => {
     const step = trace.steps[lesson[n]];
     const line = lineAt(trace, step);
     const read = line && boxOf(step, line.source);
-    const { at, pairs } = callOf(trace, lesson, n);
+    const { at, pairs } = Model.callOf(trace, lesson, n);
+    // An address where a number goes: a pointer's own value taken for what
+    // it points to.
+    const pointer = !/^0x/i.test(String(change.to)) && pairs.find((p) => p.how === 'points'
+      && [String(p.parameter.value), p.theirs.address].includes(move.value));
+    if (pointer) return keptThough(pointer);
     if (move.target !== change.variable) {
       // Written through a parameter, kept in its own box.
       const through = pairs.find((p) => theirs(p) === change.variable && own(p) === move.target);
@@ -100,16 +78,16 @@ export const Misconceptions = (() => {
       const mine = pairs.find((p) => own(p) === change.variable && theirs(p) === move.target);
       if (mine) return changedThough(mine, false);
       if (read && move.target === read) {
-        return { id: 'assignment-reversed', words: { parameter: line.source.name, owner: ownerOf(read), address: '' } };
+        return { id: 'assignment-reversed', words: { parameter: line.source.name, owner: read, address: '' } };
       }
       return null;
     }
     if (move.value === String(change.to) || !read) return null;
-    const now = String(Facts.valuesOf(step).get(read));
-    const then = String(Facts.valuesOf(trace.steps[lesson[at]]).get(read));
+    const now = String(Model.valuesOf(step).get(read));
+    const then = String(Model.valuesOf(trace.steps[lesson[at]]).get(read));
     // What it read, as it was before an earlier line changed it.
     if (then !== now && move.value === then) {
-      return { id: 'stale-value', words: { owner: ownerOf(read), was: then, now } };
+      return { id: 'stale-value', words: { owner: read, was: then, now } };
     }
     // What the box read was set from, followed after that line.
     for (let k = n - 1; k >= at; k -= 1) {
@@ -117,9 +95,9 @@ export const Misconceptions = (() => {
       const set = lineAt(trace, earlier);
       if (!set || boxOf(earlier, set.target) !== read) continue;
       const from = boxOf(earlier, set.source);
-      const later = from && String(Facts.valuesOf(step).get(from));
+      const later = from && String(Model.valuesOf(step).get(from));
       if (from && move.value === later && later !== now) {
-        return { id: 'assignment-links', words: { parameter: line.source.name, owner: ownerOf(from), was: now, now: later } };
+        return { id: 'assignment-links', words: { parameter: line.source.name, owner: from, was: now, now: later } };
       }
       break;
     }
@@ -134,6 +112,13 @@ export const Misconceptions = (() => {
     if (p.how === 'copy' && how === 'refers') return changedThough(p, false);
     if (p.how === 'points') return keptThough(p);
     return null;
+  }
+
+  // At a return, the caller's box chosen to go: the pointers' boxes taken
+  // for the variables they point to.
+  function ofFrame(pairs, frame, caller) {
+    const pointer = frame === caller && pairs.find((p) => p.how === 'points');
+    return pointer ? keptThough(pointer) : null;
   }
 
   // A caller's variable given `value` after the return, where the trace
@@ -153,7 +138,7 @@ export const Misconceptions = (() => {
   // to another, or reads what had no value then.
   function allAtOnce(trace, steps) {
     const start = trace.steps[steps[0]];
-    const values = Facts.valuesOf(start);
+    const values = Model.valuesOf(start);
     const held = new Map(values);
     for (let k = 0; k + 1 < steps.length; k += 1) {
       const step = trace.steps[steps[k]];
@@ -171,11 +156,58 @@ export const Misconceptions = (() => {
     return held;
   }
 
-  // Why the answer fits it, in the page's language.
-  function explain(found) {
-    return say('misconception.named', { name: say(`misconception.${found.id}.name`),
-      explanation: say(`misconception.${found.id}.explain`, found.words) });
+  // A value as typed matches one of the trace's, as the trace or the page
+  // writes it (`shown`: the page's words for a value).
+  const sameValue = (given, value, shown) => given === String(value) || given === shown(value);
+
+  // A move judged at lesson step `at`: { right, found (a misconception or
+  // null), change, left } for a store; { right, found } otherwise. `done`:
+  // the changes of a store already performed.
+  function judge(trace, at, task, move, done, shown = String) {
+    const lesson = Model.stepsOf(trace, 'lesson');
+    if (task.kind === 'store') {
+      const left = task.changes.filter((change) => !done.includes(change.variable));
+      const match = left.find((change) => change.variable === move.target && sameValue(move.value, change.to, shown));
+      if (match) return { right: true, change: match, left: left.length - 1 };
+      // The change the move was meant for: the one to its box, or any the
+      // move fits a misconception of.
+      const meant = left.filter((change) => change.variable === move.target);
+      const found = (meant.length ? meant : left).map((change) => ofStore(trace, lesson, at, change,
+        { target: move.target, value: move.value })).find(Boolean) || null;
+      return { right: false, found };
+    }
+    if (task.kind === 'call' || task.kind === 'bind') {
+      const right = task.pairs.every((p) => move.relations[p.parameter.name] === `${p.how}:${p.caller}.${p.theirs.name}`);
+      const found = right ? null : task.pairs.map((p) => {
+        const [how, of] = (move.relations[p.parameter.name] || ':').split(/:(.*)/s);
+        return ofCall(p, how, of);
+      }).find(Boolean) || null;
+      return { right, found };
+    }
+    const frameRight = move.frame === task.callee;
+    const right = frameRight && task.values.every((v) => sameValue(move.values[v.key], v.right, shown));
+    const found = right ? null : (!frameRight && ofFrame(task.pairs, move.frame, task.caller))
+      || task.values.map((v) => v.p && ofReturn(v.p, move.values[v.key],
+        String(v.right), String(v.was), v.end === undefined ? undefined : String(v.end))).find(Boolean) || null;
+    return { right, found };
   }
 
-  return { CATALOGUE, ids, keptThough, changedThough, readThough, explain, assignment, boxOf, ofStore, ofCall, ofReturn, allAtOnce };
+  // A move in a few characters, for a course site; and the right one's.
+  function response(task, move) {
+    if (task.kind === 'store') return `${move.target}=${move.value}`;
+    if (task.kind === 'call' || task.kind === 'bind') {
+      return task.pairs.map((p) => `${p.parameter.name}:${move.relations[p.parameter.name] || ''}`).join(',');
+    }
+    return [`-${move.frame}`, ...task.values.map((v) => `${v.key}=${move.values[v.key]}`)].join(',');
+  }
+  function rightResponse(task) {
+    if (task.kind === 'store') return task.changes.map((change) => `${change.variable}=${change.to}`).join(',');
+    if (task.kind === 'call' || task.kind === 'bind') {
+      return task.pairs.map((p) => `${p.parameter.name}:${p.how}:${p.caller}.${p.theirs.name}`).join(',');
+    }
+    return [`-${task.callee}`, ...task.values.map((v) => `${v.key}=${v.right}`)].join(',');
+  }
+
+  return { CATALOGUE, ids, keptThough, changedThough, readThough, ofStore, ofCall, ofReturn, allAtOnce, judge, response,
+    rightResponse };
 })();

@@ -13,6 +13,7 @@ import { State } from './state.js';
 import { Messages } from './messages.js';
 import { Versions } from './versions.js';
 import { Facts } from './facts.js';
+import * as Model from './model.js';
 import { Draw } from './draw.js';
 import { Misconceptions } from './misconceptions.js';
 
@@ -36,25 +37,12 @@ export const Questions = (() => {
   const letter = (at) => LETTERS[at];
   const lettered = (at) => say('choice.letter', { letter: letter(at) });
 
-  // Every change our instructions made after step `from`, up to step `to`.
-  function changesBetween(trace, from, to) {
-    const found = [];
-    for (let index = from + 1; index <= to; index += 1) {
-      for (const instruction of trace.steps[index].instructions || []) found.push(...(instruction.changes || []));
-    }
-    return found;
-  }
-
+  const { changesBetween } = Model;
   const whose = (p) => Facts.whose(p.caller, p.theirs.name);
   const own = (p) => `${p.callee}.${p.parameter.name}`;
   const theirsKey = (p) => `${p.caller}.${p.theirs.name}`;
 
-  function relation(p) {
-    const words = { name: p.parameter.name, owner: whose(p) };
-    if (p.how === 'refers') return say('relation.refers', words);
-    if (p.how === 'points') return say('question.relation.points', words);
-    return say('relation.copy', words);
-  }
+  const { relation } = Facts;
 
   // What some changes did to a caller's variable and to the parameter that
   // stands for it, in words; `was` is the caller's value before them.
@@ -75,16 +63,12 @@ export const Questions = (() => {
     return say('story.kept', kept);
   }
 
-  const valueIn = (step, functionName, name) => {
-    const frame = step.frames.find((f) => f.function === functionName);
-    const variable = frame && frame.variables.find((v) => v.name === name);
-    return variable ? variable.value : undefined;
-  };
+  const valueIn = Model.valueOf;
 
   // The questions of a trace's lesson, each at its step (`at` counts the
   // lesson's steps from 0).
   function make(trace) {
-    const shown = Facts.stepsOf(trace, 'lesson');
+    const shown = Model.stepsOf(trace, 'lesson');
     const steps = trace.steps;
     const questions = [];
     // The first call main makes into a function the lesson follows, and
@@ -97,19 +81,17 @@ export const Questions = (() => {
     const call = shown[callAt];
     const before = steps[shown[callAt - 1]];
     const back = steps[shown[backAt]];
-    const pairs = Facts.partners(trace, call);
+    const pairs = Model.partners(trace, call);
     // A stale read's words: the caller's variable the routine changed
     // first, from its value then to the one it ends with.
     const staleWords = () => {
       const first = during.find((c) => pairs.some((p) => c.variable === theirsKey(p)));
       const p = first && pairs.find((q) => theirsKey(q) === first.variable);
-      return p ? { owner: whose(p), was: Facts.shown(first.from), now: Facts.shown(first.to) }
-        : { owner: '', was: '', now: '' };
+      return p ? { owner: theirsKey(p), was: first.from, now: first.to } : { owner: '', was: '', now: '' };
     };
     const wasOf = (p) => Facts.shown(valueIn(before, p.caller, p.theirs.name));
     const during = changesBetween(trace, shown[callAt - 1], shown[backAt]);
-    const source = (step) => (trace.sources[step.file] || '').split('\n')[step.line - 1];
-    const code = (step) => (source(step) === undefined ? '' : source(step).trim());
+    const code = (step) => Model.codeAt(trace, step.file, step.line).trim();
 
     // Before the call: the next line of output.
     const printed = linesOf(before.stdout);
@@ -276,7 +258,7 @@ export const Questions = (() => {
     if (right) return say('feedback.right', { answer: question.answer, reason: question.reason });
     const wrong = say('feedback.wrong', { answer: question.answer, choice: quoted(choice), reason: question.reason });
     const mistake = question.mistakes().get(choice);
-    return mistake ? `${wrong} ${Misconceptions.explain(mistake)}` : wrong;
+    return mistake ? `${wrong} ${Facts.explain(mistake)}` : wrong;
   }
   // The misconception a checked choice shows; null for a right one, or
   // one that fits none.
@@ -404,7 +386,7 @@ export const Questions = (() => {
       if (here) paint(version, node.question, node.box);
       node.box.hidden = !here;
     }
-    const last = at !== null && at === Facts.stepsOf(trace, 'lesson').length - 1 && nodes.length > 0;
+    const last = at !== null && at === Model.stepsOf(trace, 'lesson').length - 1 && nodes.length > 0;
     scored.hidden = !last;
     scored.textContent = last ? score(version, nodes.map((node) => node.question)) : '';
   }

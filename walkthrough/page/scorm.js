@@ -13,7 +13,7 @@
 import { State } from './state.js';
 import { Messages } from './messages.js';
 import { Versions } from './versions.js';
-import { Facts } from './facts.js';
+import * as Model from './model.js';
 import { Questions } from './questions.js';
 import { Controls } from './controls.js';
 import { Misconceptions } from './misconceptions.js';
@@ -196,7 +196,7 @@ import { Simulate } from './simulate.js';
     const [, version = Versions.names[0], view = Controls.views()[0], step] = match;
     if (!Versions.names.includes(version) || !Controls.views().includes(view)) return null;
     const at = Number(step) - 1;
-    return at < Facts.stepsOf(Versions.traceOf(version), view).length ? { version, view, at } : null;
+    return at < Model.stepsOf(Versions.traceOf(version), view).length ? { version, view, at } : null;
   }
 
   // The answers and ended versions the site keeps, shown however the page

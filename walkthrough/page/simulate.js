@@ -13,6 +13,7 @@ import { State } from './state.js';
 import { Messages } from './messages.js';
 import { Versions } from './versions.js';
 import { Facts } from './facts.js';
+import * as Model from './model.js';
 import { Draw } from './draw.js';
 import { Handout } from './handout.js';
 import { Misconceptions } from './misconceptions.js';
@@ -22,76 +23,12 @@ export const Simulate = (() => {
   const { say } = Messages;
   const VIEW = 'simulate';
 
-  // The last change our instructions made to each variable after lesson
-  // step n, up to the next, in the order they were first made.
-  function changesAfter(trace, lesson, n) {
-    const last = new Map();
-    for (const step of trace.steps.slice(lesson[n] + 1, lesson[n + 1] + 1)) {
-      for (const instruction of step.instructions || []) {
-        for (const change of instruction.changes || []) {
-          last.set(change.variable, { ...(last.get(change.variable) || { from: change.from }), variable: change.variable,
-            to: change.to });
-        }
-      }
-    }
-    return [...last.values()];
-  }
-
-  // What the learner performs at each step of the view, from the trace:
-  // null where the next line writes no memory the exchange uses.
-  const made = new WeakMap();
-  function tasksOf(trace) {
-    if (made.has(trace)) return made.get(trace);
-    const lesson = Facts.stepsOf(trace, VIEW);
-    const only = Facts.exchangeUses(trace);
-    const used = (key) => !only || only.has(key);
-    const tasks = lesson.map((index, n) => {
-      if (n + 1 >= lesson.length) return null;
-      const step = trace.steps[index];
-      const after = trace.steps[lesson[n + 1]];
-      if (after.event === 'call' && after.frames.length > step.frames.length) {
-        const pairs = Facts.partners(trace, lesson[n + 1]).filter((p) => used(`${p.caller}.${p.theirs.name}`));
-        return pairs.length ? { kind: 'call', pairs, caller: step.function, callee: after.function } : null;
-      }
-      if (after.frames.length < step.frames.length && step.frames.length > 1) {
-        let call = n;
-        while (call > 0 && trace.steps[lesson[call]].event !== 'call') call -= 1;
-        const pairs = trace.steps[lesson[call]].event === 'call' ? Facts.partners(trace, lesson[call]) : [];
-        const caller = after.frames[after.frames.length - 1];
-        const values = caller.variables.filter((v) => used(Facts.key(caller, v))).map((v) => {
-          const p = pairs.find((q) => q.theirs.name === v.name);
-          const was = trace.steps[lesson[call]].frames.find((f) => f.function === caller.function)
-            .variables.find((w) => w.name === v.name);
-          const end = p && Facts.innermost(step).variables.find((w) => w.name === p.parameter.name);
-          return { key: Facts.key(caller, v), right: Facts.shown(v.value), p, was: was && Facts.shown(was.value),
-            end: end && Facts.shown(end.value) };
-        });
-        return { kind: 'return', callee: step.function, caller: caller.function,
-          frames: step.frames.map((frame) => frame.function), values };
-      }
-      const changes = changesAfter(trace, lesson, n).filter((change) => used(change.variable));
-      // A store of the value a box already holds is a store the trace
-      // records no change for: the line says which box it writes.
-      const line = Misconceptions.assignment(Facts.codeAt(trace, step.file, step.line));
-      const target = line && Misconceptions.boxOf(step, line.target);
-      if (target && used(target) && !changes.some((change) => change.variable === target)) {
-        const held = Facts.valuesOf(after);
-        if (held.has(target)) changes.push({ variable: target, from: Facts.valuesOf(step).get(target), to: held.get(target) });
-      }
-      return changes.length ? { kind: 'store', changes } : null;
-    });
-    made.set(trace, tasks);
-    return tasks;
-  }
-
-  const ownerOf = (key) => Facts.whose(key.slice(0, key.indexOf('.')), key.slice(key.indexOf('.') + 1));
+  const { tasksOf } = Model;
+  const { ownerOf, relation: relationWords } = Facts;
   // A value as typed: blanks around it dropped.
   const typed = (text) => String(text).trim();
-  const sameValue = (given, value) => given === String(value) || given === Facts.shown(value);
-
-  // -------------------------------------------------------------------
-  // Judging a move: { right, found (a misconception or null), done }
-  // -------------------------------------------------------------------
+  // A call's parameters and a reference bound are performed alike.
+  const relating = (task) => task.kind === 'call' || task.kind === 'bind';
 
   function progressOf(version, at) {
     if (!State.performed.has(version)) State.performed.set(version, new Map());
@@ -100,68 +37,25 @@ export const Simulate = (() => {
     return mine.get(at);
   }
 
-  function judge(trace, at, task, move, progress) {
-    const lesson = Facts.stepsOf(trace, VIEW);
-    if (task.kind === 'store') {
-      const left = task.changes.filter((change) => !progress.done.includes(change.variable));
-      const match = left.find((change) => change.variable === move.target && sameValue(move.value, change.to));
-      if (match) return { right: true, change: match, left: left.length - 1 };
-      // The change the move was meant for: the one to its box, or any the
-      // move fits a misconception of.
-      const meant = left.filter((change) => change.variable === move.target);
-      const found = (meant.length ? meant : left).map((change) => Misconceptions.ofStore(trace, lesson, at, change,
-        { target: move.target, value: move.value })).find(Boolean) || null;
-      return { right: false, found };
-    }
-    if (task.kind === 'call') {
-      const right = task.pairs.every((p) => move.relations[p.parameter.name] === `${p.how}:${p.caller}.${p.theirs.name}`);
-      const found = right ? null : task.pairs.map((p) => {
-        const [how, of] = (move.relations[p.parameter.name] || ':').split(/:(.*)/s);
-        return Misconceptions.ofCall(p, how, of);
-      }).find(Boolean) || null;
-      return { right, found };
-    }
-    const frameRight = move.frame === task.callee;
-    const right = frameRight && task.values.every((v) => sameValue(move.values[v.key], v.right));
-    const found = right ? null : task.values.map((v) => v.p && Misconceptions.ofReturn(v.p, move.values[v.key],
-      v.right, v.was, v.end)).find(Boolean) || null;
-    return { right, found };
-  }
-
-  // A move in a few characters, for a course site.
-  function response(task, move) {
-    if (task.kind === 'store') return `${move.target}=${move.value}`;
-    if (task.kind === 'call') return task.pairs.map((p) => `${p.parameter.name}:${move.relations[p.parameter.name] || ''}`).join(',');
-    return [`-${move.frame}`, ...task.values.map((v) => `${v.key}=${move.values[v.key]}`)].join(',');
-  }
-  function rightResponse(task) {
-    if (task.kind === 'store') return task.changes.map((change) => `${change.variable}=${change.to}`).join(',');
-    if (task.kind === 'call') return task.pairs.map((p) => `${p.parameter.name}:${p.how}:${p.caller}.${p.theirs.name}`).join(',');
-    return [`-${task.callee}`, ...task.values.map((v) => `${v.key}=${v.right}`)].join(',');
-  }
+  const judge = (trace, at, task, move, progress) => Misconceptions.judge(trace, at, task, move, progress.done, Facts.shown);
+  const { response, rightResponse } = Misconceptions;
 
   // -------------------------------------------------------------------
   // On screen
   // -------------------------------------------------------------------
 
-  const relationWords = (p) => {
-    const words = { name: p.parameter.name, owner: Facts.whose(p.caller, p.theirs.name) };
-    if (p.how === 'refers') return say('relation.refers', words);
-    if (p.how === 'points') return say('question.relation.points', words);
-    return say('relation.copy', words);
-  };
-
   // What the feedback says: the last move's result, or what was shown.
   function told(trace, at, task, progress) {
-    const step = trace.steps[Facts.stepsOf(trace, VIEW)[at]];
+    const step = trace.steps[Model.stepsOf(trace, VIEW)[at]];
     const all = () => {
       if (task.kind === 'store') {
         return task.changes.map((change) => say('simulate.shown.store', { line: step.line, value: Facts.shown(change.to),
           owner: ownerOf(change.variable) })).join(' ');
       }
-      if (task.kind === 'call') return say('simulate.shown.call', { relations: Messages.clauses(task.pairs.map(relationWords)) });
+      if (task.kind === 'bind') return say('simulate.shown.bind', { line: step.line, relations: Messages.clauses(task.pairs.map(relationWords)) });
+      if (relating(task)) return say('simulate.shown.call', { relations: Messages.clauses(task.pairs.map(relationWords)) });
       return say('simulate.shown.return', { callee: task.callee, values: Messages.list(task.values
-        .map((v) => say('simulate.holds', { owner: ownerOf(v.key), value: v.right }))) });
+        .map((v) => say('simulate.holds', { owner: ownerOf(v.key), value: Facts.shown(v.right) }))) });
     };
     if (progress.shown) return { text: all(), correct: null, found: null };
     // Performed in an earlier launch: the move made was the right one.
@@ -169,7 +63,7 @@ export const Simulate = (() => {
     const result = judge(trace, at, task, progress.last, { ...progress, done: progress.doneBefore || [] });
     if (!result.right) {
       const wrong = say('simulate.wrong', { line: step.line });
-      return { text: result.found ? `${wrong} ${Misconceptions.explain(result.found)}` : wrong, correct: false,
+      return { text: result.found ? `${wrong} ${Facts.explain(result.found)}` : wrong, correct: false,
         found: result.found };
     }
     let text = rightWords(step, task, [result.change]);
@@ -183,9 +77,9 @@ export const Simulate = (() => {
       return changes.map((change) => say('simulate.right.store', { line: step.line, value: Facts.shown(change.to),
         owner: ownerOf(change.variable) })).join(' ');
     }
-    if (task.kind === 'call') return say('simulate.right.call', { relations: Messages.clauses(task.pairs.map(relationWords)) });
+    if (relating(task)) return say('simulate.right.call', { relations: Messages.clauses(task.pairs.map(relationWords)) });
     return say('simulate.right.return', { callee: task.callee, values: Messages.list(task.values
-      .map((v) => say('simulate.holds', { owner: ownerOf(v.key), value: v.right }))) });
+      .map((v) => say('simulate.holds', { owner: ownerOf(v.key), value: Facts.shown(v.right) }))) });
   }
 
   const radio = (name, id, value, data, words) => element('div', { class: 'option' },
@@ -193,8 +87,8 @@ export const Simulate = (() => {
 
   // The boxes a store may change: every variable of the exchange on screen.
   function boxes(trace, index) {
-    const only = Facts.exchangeUses(trace);
-    return trace.steps[index].frames.flatMap((frame) => frame.variables.map((v) => Facts.key(frame, v)))
+    const only = Model.exchangeUses(trace);
+    return trace.steps[index].frames.flatMap((frame) => frame.variables.map((v) => Model.key(frame, v)))
       .filter((key) => !only || only.has(key));
   }
 
@@ -209,10 +103,13 @@ export const Simulate = (() => {
             spellcheck: 'false', size: '12' }))];
     }
     const callerFrame = trace.steps[index].frames.find((frame) => frame.function === task.caller);
-    if (task.kind === 'call') {
-      const theirs = callerFrame.variables.map((v) => Facts.key(callerFrame, v))
+    if (relating(task)) {
+      const theirs = callerFrame.variables.map((v) => Model.key(callerFrame, v))
         .filter((key) => task.pairs.some((p) => `${p.caller}.${p.theirs.name}` === key));
-      return [element('p', { class: 'simulate-ask' }, say('simulate.call.ask', { caller: task.caller, callee: task.callee })),
+      const ask = task.kind === 'bind'
+        ? say('simulate.bind.ask', { line: trace.steps[index].line, names: task.pairs.map((p) => p.parameter.name) })
+        : say('simulate.call.ask', { caller: task.caller, callee: task.callee });
+      return [element('p', { class: 'simulate-ask' }, ask),
         ...task.pairs.map((p, n) => element('fieldset', { 'data-parameter': `${p.callee}.${p.parameter.name}` },
           element('legend', {}, element('code', {}, p.parameter.name)),
           ...theirs.flatMap((key, k) => ['copy', 'refers', 'points'].map((how, h) => radio(`simulate-${n}`,
@@ -238,7 +135,7 @@ export const Simulate = (() => {
       const value = typed(form.querySelector('[data-simulate-value]').value);
       return target && value !== '' ? { target: target.value, value } : null;
     }
-    if (task.kind === 'call') {
+    if (relating(task)) {
       const relations = {};
       for (const p of task.pairs) {
         const chosen = checked(`[data-parameter="${p.callee}.${p.parameter.name}"] input`);
@@ -264,7 +161,7 @@ export const Simulate = (() => {
     const key = [version, trace, at, Messages.language()];
     if (builtFor && key.every((part, n) => part === builtFor[n])) return;
     builtFor = key;
-    const index = Facts.stepsOf(trace, VIEW)[at];
+    const index = Model.stepsOf(trace, VIEW)[at];
     const task = tasksOf(trace)[at];
     if (!task) {
       area.replaceChildren(element('p', { class: 'simulate-nothing' }, say('simulate.nothing')));
@@ -275,7 +172,7 @@ export const Simulate = (() => {
     const feedback = element('p', { class: 'feedback', 'data-simulate-feedback': '', role: 'status', tabindex: '-1' });
     const check = element('button', { type: 'submit', 'data-simulate-check': '' }, say('simulate.check'));
     const showMe = element('button', { type: 'button', 'data-simulate-show': '' }, say('simulate.show'));
-    const code = Facts.codeAt(trace, step.file, step.line).trim();
+    const code = Model.codeAt(trace, step.file, step.line).trim();
     const form = element('form', { class: 'simulate', 'data-simulate': task.kind, novalidate: '' },
       element('p', {}, say('simulate.lead', { line: step.line, function: step.function }), ' ', element('code', {}, code)),
       ...fields(trace, index, task), element('p', { class: 'simulate-actions' }, check, ' ', showMe), feedback);
@@ -339,14 +236,14 @@ export const Simulate = (() => {
   // -------------------------------------------------------------------
 
   function handout(version, trace, title) {
-    const lesson = Facts.stepsOf(trace, VIEW);
+    const lesson = Model.stepsOf(trace, VIEW);
     const tasks = tasksOf(trace);
-    const only = Facts.exchangeUses(trace);
+    const only = Model.exchangeUses(trace);
     const columns = [];
     for (const index of lesson) {
       for (const frame of trace.steps[index].frames) {
         for (const v of frame.variables) {
-          const key = Facts.key(frame, v);
+          const key = Model.key(frame, v);
           if ((!only || only.has(key)) && !columns.includes(key)) columns.push(key);
         }
       }
@@ -359,18 +256,18 @@ export const Simulate = (() => {
       element('tbody', {}, ...rows.map(([index, n]) => {
         const step = trace.steps[index];
         const next = trace.steps[lesson[n + 1]];
-        const after = Facts.valuesOf(next);
+        const after = Model.valuesOf(next);
         // A reference's cell names the box it is, never a value of its own.
         const cell = (key) => {
           if (!after.has(key)) return say('simulate.table.none');
           const frame = next.frames.find((f) => f.function === key.slice(0, key.indexOf('.')));
-          const variable = frame.variables.find((v) => Facts.key(frame, v) === key);
-          const named = variable.refers_to !== undefined && Facts.owner(next, variable.refers_to);
+          const variable = frame.variables.find((v) => Model.key(frame, v) === key);
+          const named = variable.refers_to !== undefined && Model.owner(next, variable.refers_to);
           return named ? say('simulate.table.refers', { value: Facts.shown(after.get(key)),
             owner: Facts.whose(named.frame.function, named.variable.name) }) : Facts.shown(after.get(key));
         };
         return element('tr', {}, element('th', { scope: 'row' }, String(n + 1)),
-          element('td', {}, element('code', {}, `${step.line}  ${Facts.codeAt(trace, step.file, step.line).trim()}`)),
+          element('td', {}, element('code', {}, `${step.line}  ${Model.codeAt(trace, step.file, step.line).trim()}`)),
           ...columns.map((key) => element('td', { 'data-column': key },
             filled ? cell(key) : '')));
       })));
