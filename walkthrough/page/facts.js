@@ -16,6 +16,8 @@ export const Facts = (() => {
   // "holds 5" for a std::optional) are the catalogue's.
   function shown(value) {
     if (value === undefined) return say('value.unset');
+    // A pair or a tuple as C++ writes one.
+    if (value !== null && typeof value === 'object') return `{${Object.values(value).map(shown).join(', ')}}`;
     if (value === 'empty') return say('value.empty');
     const held = /^holds (.+)$/.exec(String(value));
     return held ? say('value.holds', { value: held[1] }) : String(value);

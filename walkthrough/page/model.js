@@ -287,15 +287,21 @@ export function boxOf(step, side) {
 // box changes and what it will hold. A return: whose box goes and what
 // the caller's then hold.
 const tasksMade = new WeakMap();
-export function tasksOf(trace) {
-  if (tasksMade.has(trace)) return tasksMade.get(trace);
-  const lesson = stepsOf(trace, 'lesson');
-  const only = exchangeUses(trace);
-  const used = (id) => !only || only.has(id);
-  const tasks = lesson.map((index, n) => (n + 1 < lesson.length ? taskAt(trace, lesson, n, used) : null));
-  tasksMade.set(trace, tasks);
-  return tasks;
+function made(trace) {
+  if (!tasksMade.has(trace)) {
+    const lesson = stepsOf(trace, 'lesson');
+    const only = exchangeUses(trace);
+    const used = (id) => !only || only.has(id);
+    const each = lesson.map((index, n) => (n + 1 < lesson.length ? taskAt(trace, lesson, n, used)
+      : { task: null, watched: [] }));
+    tasksMade.set(trace, { tasks: each.map((at) => at.task), watched: each.map((at) => at.watched) });
+  }
+  return tasksMade.get(trace);
 }
+export const tasksOf = (trace) => made(trace).tasks;
+// At each step, what its line stores that the page cannot judge (a pair):
+// shown to be watched, never asked.
+export const watchedOf = (trace) => made(trace).watched;
 
 function taskAt(trace, lesson, n, used) {
   const index = lesson[n];
@@ -303,7 +309,8 @@ function taskAt(trace, lesson, n, used) {
   const after = trace.steps[lesson[n + 1]];
   if (after.event === 'call' && after.frames.length > step.frames.length) {
     const pairs = partners(trace, lesson[n + 1]).filter((p) => used(`${p.caller}.${p.theirs.name}`));
-    return pairs.length ? { kind: 'call', pairs, caller: step.function, callee: after.function } : null;
+    return { task: pairs.length ? { kind: 'call', pairs, caller: step.function, callee: after.function } : null,
+      watched: [] };
   }
   if (after.frames.length < step.frames.length && step.frames.length > 1) {
     const { at, pairs } = callOf(trace, lesson, n);
@@ -314,8 +321,8 @@ function taskAt(trace, lesson, n, used) {
       return { key: key(caller, v), right: v.value, p, was: valueOf(trace.steps[lesson[at]], caller.function, v.name),
         end: end && end.value };
     });
-    return { kind: 'return', callee: step.function, caller: caller.function,
-      frames: step.frames.map((frame) => frame.function), pairs, values };
+    return { task: { kind: 'return', callee: step.function, caller: caller.function,
+      frames: step.frames.map((frame) => frame.function), pairs, values }, watched: [] };
   }
   // A reference bound on this line: what it names is the move, as a
   // parameter's is at a call.
@@ -328,7 +335,7 @@ function taskAt(trace, lesson, n, used) {
     return target && { parameter: v, theirs: target.variable, how: 'refers', callee: inner.function,
       caller: target.frame.function };
   }).filter(Boolean);
-  if (binds.length) return { kind: 'bind', pairs: binds, caller: binds[0].caller, callee: inner.function };
+  if (binds.length) return { task: { kind: 'bind', pairs: binds, caller: binds[0].caller, callee: inner.function }, watched: [] };
   const judged = (id) => {
     const { function: fn, name } = split(id);
     const variable = variableOf(after, fn, name) || variableOf(step, fn, name);
@@ -344,6 +351,6 @@ function taskAt(trace, lesson, n, used) {
     if (held.has(target)) changes.push({ variable: target, from: valuesOf(step).get(target), to: held.get(target) });
   }
   // What cannot be judged is shown and not asked.
-  if (!changes.length || !changes.every((change) => judged(change.variable))) return null;
-  return { kind: 'store', changes };
+  const watched = changes.filter((change) => !judged(change.variable));
+  return { task: changes.length && !watched.length ? { kind: 'store', changes } : null, watched };
 }

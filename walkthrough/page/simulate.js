@@ -164,7 +164,11 @@ export const Simulate = (() => {
     const index = Model.stepsOf(trace, VIEW)[at];
     const task = tasksOf(trace)[at];
     if (!task) {
-      area.replaceChildren(element('p', { class: 'simulate-nothing' }, say('simulate.nothing')));
+      const watched = Model.watchedOf(trace)[at];
+      area.replaceChildren(element('p', { class: 'simulate-nothing' }, watched.length
+        ? say('simulate.watch', { line: trace.steps[index].line, stores: watched.map((change) => say('simulate.holds',
+          { owner: ownerOf(change.variable), value: Facts.shown(change.to) })) })
+        : say('simulate.nothing')));
       return;
     }
     const step = trace.steps[index];

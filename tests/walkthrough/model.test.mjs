@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: MIT
+//
+// The lesson's model, in node, over the traces of every version we have:
+// the built-in ones, the examples a teacher might add, and the shapes a
+// teacher writes (tests/walkthrough/corpus). A throwaway build is
+// configured with the folders and makes their traces alone. What each
+// version must give is written here as data, from its source: the steps
+// of "You run it" with the move each asks for, the boxes the lesson
+// shows, and what a wrong move is named. From the environment: CMAKE,
+// SOURCE_DIR and CXX.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { settings } from './throwaway.mjs';
+
+const page = join(process.env.SOURCE_DIR, 'walkthrough', 'page');
+const Model = await import(join(page, 'model.js'));
+const { Misconceptions } = await import(join(page, 'misconceptions.js'));
+// The words, in English: the catalogues where the page holds them.
+const messages = join(process.env.SOURCE_DIR, 'walkthrough', 'messages');
+const catalogues = Object.fromEntries(readdirSync(messages).map((file) => [file.replace(/\.json$/, ''),
+  JSON.parse(readFileSync(join(messages, file), 'utf8'))]));
+globalThis.document = { getElementById: () => ({ textContent: JSON.stringify(catalogues) }) };
+globalThis.window = { location: { hash: '#lang=en' } };
+const { Facts } = await import(join(page, 'facts.js'));
+
+const here = (...parts) => join(process.env.SOURCE_DIR, 'tests', 'walkthrough', ...parts);
+const folders = ['versions', 'corpus'].flatMap((group) => readdirSync(here(group)).map((name) => here(group, name)));
+const work = mkdtempSync(join(tmpdir(), 'walkthrough-model-'));
+const traces = {};
+before(() => {
+  const build = join(work, 'build');
+  execFileSync(process.env.CMAKE, settings(build, folders), { stdio: 'pipe' });
+  const names = ['by-value', 'by-pointer', ...folders.map((folder) => folder.split('/').pop())];
+  const files = { 'by-reference': 'exchange-demo-trace.json',
+    ...Object.fromEntries(names.map((name) => [name, `exchange-demo-${name}-trace.json`])) };
+  execFileSync(process.env.CMAKE, ['--build', build, '--', ...Object.values(files)], { stdio: 'pipe' });
+  for (const [name, file] of Object.entries(files)) traces[name] = JSON.parse(readFileSync(join(build, file), 'utf8'));
+});
+after(() => rmSync(work, { recursive: true, force: true }));
+
+// A step of "You run it" as this test writes it: the line about to run,
+// then the move it asks for.
+function written(trace, task, n) {
+  const step = trace.steps[Model.stepsOf(trace, 'lesson')[n]];
+  const at = `${step.function} ${step.line}`;
+  if (!task) return `${at} -`;
+  // An address by whose it is, as the same on every machine.
+  const value = (v) => {
+    const owner = /^0x/.test(String(v)) && step.frames.flatMap((f) => f.variables.map((w) => [f, w]))
+      .find(([, w]) => w.address === v);
+    return owner ? `&${owner[0].function}.${owner[1].name}` : v;
+  };
+  if (task.kind === 'store') return `${at} store ${task.changes.map((c) => `${c.variable}=${value(c.to)}`).join(' ')}`;
+  if (task.kind === 'return') return `${at} return ${task.values.map((v) => `${v.key}=${v.right}`).join(' ')}`;
+  return `${at} ${task.kind} ${task.pairs.map((p) => `${p.parameter.name}:${p.how}:${p.caller}.${p.theirs.name}`).join(' ')}`;
+}
+
+// main's first lines are the program's in every version.
+const MAIN = ['main 45 store main.x=3', 'main 46 store main.y=4', 'main 50 -'];
+const REFERENCES = 'main 53 call first:refers:main.x second:refers:main.y';
+const END = ['main 56 -'];
+const STEPS = {
+  'by-reference': [...MAIN, REFERENCES, 'exchange_values 8 store exchange_values.temporary=3',
+    'exchange_values 9 store main.x=4', 'exchange_values 10 store main.y=3',
+    'exchange_values 11 return main.x=4 main.y=3', ...END],
+  'by-value': [...MAIN, 'main 53 call first:copy:main.x second:copy:main.y',
+    'exchange_values 8 store exchange_values.temporary=3', 'exchange_values 9 store exchange_values.first=4',
+    'exchange_values 10 store exchange_values.second=3', 'exchange_values 11 return main.x=3 main.y=4', ...END],
+  'by-pointer': [...MAIN, 'main 53 call first:points:main.x second:points:main.y',
+    'exchange_values 8 store exchange_values.temporary=3', 'exchange_values 9 store main.x=4',
+    'exchange_values 10 store main.y=3', 'exchange_values 11 return main.x=4 main.y=3', ...END],
+  'one-of-each': [...MAIN, 'main 53 call first:copy:main.x second:refers:main.y',
+    'exchange_values 6 store exchange_values.temporary=3', 'exchange_values 7 store exchange_values.first=4',
+    'exchange_values 8 store main.y=3', 'exchange_values 9 return main.x=3 main.y=3', ...END],
+  // The pointers exchanged, never what they point to.
+  'pointers-exchanged': [...MAIN, 'main 53 call first:points:main.x second:points:main.y',
+    'exchange_values 6 store exchange_values.temporary=&main.x', 'exchange_values 7 store exchange_values.first=&main.y',
+    'exchange_values 8 store exchange_values.second=&main.x', 'exchange_values 9 return main.x=3 main.y=4', ...END],
+  'no-temporary': [...MAIN, REFERENCES, 'exchange_values 6 store main.x=4', 'exchange_values 7 store main.y=4',
+    'exchange_values 8 return main.x=4 main.y=4', ...END],
+  'through-swap': [...MAIN, REFERENCES, 'exchange_values 8 store main.x=4 main.y=3',
+    'exchange_values 9 return main.x=4 main.y=3', ...END],
+  // The build zeroes a variable left uninitialised: a store the machine makes.
+  'forgotten-temporary': [...MAIN, REFERENCES, 'exchange_values 6 store exchange_values.temporary=0',
+    'exchange_values 7 store main.x=4', 'exchange_values 8 store main.y=4', 'exchange_values 9 return main.x=4 main.y=4',
+    ...END],
+  // A local reference is bound, never stored into.
+  'reference-temporary': [...MAIN, REFERENCES, 'exchange_values 6 bind temporary:refers:main.x',
+    'exchange_values 7 store main.x=4', 'exchange_values 8 store main.y=4', 'exchange_values 9 return main.x=4 main.y=4',
+    ...END],
+  'const-pointers': [...MAIN, 'main 53 call first:points:main.x second:points:main.y',
+    'exchange_values 6 store exchange_values.temporary=3', 'exchange_values 7 store main.x=4',
+    'exchange_values 8 store main.y=3', 'exchange_values 9 return main.x=4 main.y=3', ...END],
+  // Each round's stores asked again, the loop's counter too.
+  'twice-in-a-loop': [...MAIN, REFERENCES, 'exchange_values 6 store exchange_values.round=0',
+    'exchange_values 7 store exchange_values.temporary=3', 'exchange_values 8 store main.x=4',
+    'exchange_values 9 store main.y=3', 'exchange_values 6 store exchange_values.round=1',
+    'exchange_values 7 store exchange_values.temporary=4', 'exchange_values 8 store main.x=3',
+    'exchange_values 9 store main.y=4', 'exchange_values 6 -', 'exchange_values 11 return main.x=3 main.y=4', ...END],
+  // The helper's own steps are the line that calls it.
+  'helper-routine': [...MAIN, REFERENCES, 'exchange_values 13 store exchange_values.temporary=3',
+    'exchange_values 14 store main.x=4', 'exchange_values 15 store main.y=3',
+    'exchange_values 16 return main.x=4 main.y=3', ...END],
+  // A pair's value is shown, never asked.
+  'local-pair': [...MAIN, REFERENCES, 'exchange_values 7 -', 'exchange_values 8 -', 'exchange_values 9 store main.x=4',
+    'exchange_values 10 store main.y=3', 'exchange_values 11 return main.x=4 main.y=3', ...END],
+  'through-exchange': [...MAIN, REFERENCES, 'exchange_values 8 store main.x=4 main.y=3',
+    'exchange_values 9 return main.x=4 main.y=3', ...END],
+  'sum-difference': [...MAIN, REFERENCES, 'exchange_values 6 store main.x=7', 'exchange_values 7 store main.y=3',
+    'exchange_values 8 store main.x=4', 'exchange_values 9 return main.x=4 main.y=3', ...END],
+  xor: [...MAIN, REFERENCES, 'exchange_values 6 store main.x=7', 'exchange_values 7 store main.y=3',
+    'exchange_values 8 store main.x=4', 'exchange_values 9 return main.x=4 main.y=3', ...END],
+};
+
+// The boxes the lesson shows of each: main's it uses, and the routine's.
+const BOXES = {
+  'twice-in-a-loop': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second', 'exchange_values.round',
+    'exchange_values.temporary'],
+  'local-pair': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second', 'exchange_values.both'],
+  'helper-routine': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second', 'exchange_values.temporary'],
+  'through-swap': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second'],
+};
+
+describe('the steps of "You run it" and the move each asks for', () => {
+  test('every version we have is in the table', () => {
+    assert.deepEqual(Object.keys(traces).sort(), Object.keys(STEPS).sort());
+  });
+  for (const [version, expected] of Object.entries(STEPS)) {
+    test(version, () => {
+      const trace = traces[version];
+      const tasks = Model.tasksOf(trace);
+      assert.deepEqual(tasks.slice(0, -1).map((task, n) => written(trace, task, n)), expected);
+      assert.equal(tasks.at(-1), null, 'the end asks nothing');
+    });
+  }
+});
+
+test('the lesson shows the boxes the exchange uses, a loop\'s and a pair\'s too', () => {
+  for (const [version, boxes] of Object.entries(BOXES)) {
+    assert.deepEqual([...Model.exchangeUses(traces[version])].sort(), [...boxes].sort(), version);
+  }
+});
+
+test('a pair stored is shown to be watched, with the value the trace holds', () => {
+  const trace = traces['local-pair'];
+  const watched = Model.watchedOf(trace);
+  const at = Model.stepsOf(trace, 'lesson').findIndex((index) => trace.steps[index].line === 8
+    && trace.steps[index].function === 'exchange_values');
+  assert.deepEqual(watched[at].map((change) => change.variable), ['exchange_values.both']);
+  assert.deepEqual(watched.filter((w, n) => n !== at).flat(), []);
+});
+
+test('a variable\'s kind is read from its type, however its constness is written', () => {
+  const cases = [
+    ['int32_t * const', 'pointer'], ['const int32_t *', 'pointer'], ['int32_t const * const', 'pointer'],
+    ['std::int32_t *', 'pointer'], ['int32_t &', 'reference'], ['const int32_t &', 'reference'],
+    ['int32_t', 'integer'], ['const int32_t', 'integer'], ['int', 'integer'], ['unsigned long', 'integer'],
+    ['const std::pair<int, int>', 'other'], ['std::optional<int>', 'other'], ['std::tuple<int, int>', 'other'],
+  ];
+  for (const [type, kind] of cases) assert.equal(Model.kindOf({ type }), kind, type);
+});
+
+// A move judged where the trace shows otherwise: which misconception it is
+// named, or none. Addresses are main's variables' own, read from the trace.
+describe('a wrong move is named as the misconception it shows', () => {
+  const addressOf = (trace, name) => trace.steps.find((step) => step.frames.length > 1).frames[0].variables
+    .find((v) => v.name === name).address;
+  const judged = (version, line, move, n = 0) => {
+    const trace = traces[version];
+    const lesson = Model.stepsOf(trace, 'lesson');
+    const steps = lesson.map((index, k) => k).filter((k) => trace.steps[lesson[k]].function === 'exchange_values'
+      && trace.steps[lesson[k]].line === line);
+    const step = line === 'return' ? Model.tasksOf(trace).findIndex((task) => task && task.kind === 'return') : steps[n];
+    const task = Model.tasksOf(trace)[step];
+    return Misconceptions.judge(trace, step, task, typeof move === 'function' ? move(trace) : move, []);
+  };
+  const cases = [
+    // By pointer: a pointer's own value, an address, taken for what it points to.
+    ['by-pointer', 8, (t) => ({ target: 'exchange_values.temporary', value: addressOf(t, 'x') }), 'pointer-is-pointee'],
+    ['by-pointer', 9, (t) => ({ target: 'main.x', value: addressOf(t, 'y') }), 'pointer-is-pointee'],
+    ['by-pointer', 9, { target: 'exchange_values.first', value: '4' }, 'pointer-is-pointee'],
+    ['by-pointer', 'return', { frame: 'main', values: { 'main.x': '4', 'main.y': '3' } }, 'pointer-is-pointee'],
+    ['const-pointers', 6, (t) => ({ target: 'exchange_values.temporary', value: addressOf(t, 'x') }), 'pointer-is-pointee'],
+    // A local reference taken for a box of its own.
+    ['reference-temporary', 6, { relations: { temporary: 'copy:main.x' } }, 'reference-is-copy'],
+    ['reference-temporary', 6, { relations: { temporary: 'refers:main.x' } }, 'right'],
+    // In the second round, what the first left behind.
+    ['twice-in-a-loop', 7, { target: 'exchange_values.temporary', value: '3' }, 'stale-value', 1],
+    ['twice-in-a-loop', 7, { target: 'exchange_values.temporary', value: '4' }, 'right', 1],
+    ['by-value', 9, { target: 'main.x', value: '4' }, 'copy-is-alias'],
+    ['by-reference', 9, { target: 'exchange_values.first', value: '4' }, 'reference-is-copy'],
+    ['by-value', 'return', { frame: 'exchange_values', values: { 'main.x': '4', 'main.y': '3' } }, 'copy-back'],
+    // A wrong frame by reference fits no model the page names.
+    ['by-reference', 'return', { frame: 'main', values: { 'main.x': '4', 'main.y': '3' } }, null],
+  ];
+  for (const [version, line, move, expected, n] of cases) {
+    test(`${version}, ${line === 'return' ? 'the return' : `line ${line}`}${n ? ', again' : ''}: ${expected ?? 'no misconception'}`, () => {
+      const result = judged(version, line, move, n);
+      if (expected === 'right') assert.equal(result.right, true);
+      else assert.deepEqual([result.right, result.found && result.found.id], [false, expected]);
+    });
+  }
+});
+
+// What the lesson says a line did, in English, where the page once said
+// nothing of it.
+test('a reference bound and a const pointer passed are said as what they are', () => {
+  const said = (version, line, event = 'step') => {
+    const trace = traces[version];
+    const lesson = Model.stepsOf(trace, 'lesson');
+    const n = lesson.findIndex((index) => trace.steps[index].function === 'exchange_values'
+      && trace.steps[index].line === line && trace.steps[index].event === event);
+    return Facts.sentence(trace, lesson[n], lesson[n - 1], false, Model.exchangeUses(trace));
+  };
+  assert.match(said('reference-temporary', 7), /temporary becomes another name for main's x/);
+  assert.match(said('const-pointers', 6, 'call'), /first holds the address of main's x; \*first is main's x/);
+  assert.match(said('const-pointers', 8), /main's x changes from 3 to 4, written through \*first/);
+});
