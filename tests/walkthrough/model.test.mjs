@@ -2,12 +2,12 @@
 //
 // The lesson's model, in node, over the traces of every version we have:
 // the built-in ones, the examples a teacher might add, and the shapes a
-// teacher writes (tests/walkthrough/corpus). A throwaway build is
+// teacher writes (tests/walkthrough/corpus). A build of its own is
 // configured with the folders and makes their traces alone. What each
 // version must give is written here as data, from its source: the steps
 // of "You run it" with the move each asks for, the boxes the lesson
 // shows, and what a wrong move is named. From the environment: CMAKE,
-// SOURCE_DIR and CXX.
+// SOURCE_DIR and CXX; MODEL_BUILD, where that build is kept.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -30,10 +30,12 @@ const { Facts } = await import(join(page, 'facts.js'));
 
 const here = (...parts) => join(process.env.SOURCE_DIR, 'tests', 'walkthrough', ...parts);
 const folders = ['versions', 'corpus'].flatMap((group) => readdirSync(here(group)).map((name) => here(group, name)));
-const work = mkdtempSync(join(tmpdir(), 'walkthrough-model-'));
+// Kept in the build's own tree where it says so: traced again only where
+// a source changed.
+const work = process.env.MODEL_BUILD ? null : mkdtempSync(join(tmpdir(), 'walkthrough-model-'));
 const traces = {};
 before(() => {
-  const build = join(work, 'build');
+  const build = process.env.MODEL_BUILD || join(work, 'build');
   execFileSync(process.env.CMAKE, settings(build, folders), { stdio: 'pipe' });
   const names = ['by-value', 'by-pointer', ...folders.map((folder) => folder.split('/').pop())];
   const files = { 'by-reference': 'exchange-demo-trace.json',
@@ -41,7 +43,7 @@ before(() => {
   execFileSync(process.env.CMAKE, ['--build', build, '--', ...Object.values(files)], { stdio: 'pipe' });
   for (const [name, file] of Object.entries(files)) traces[name] = JSON.parse(readFileSync(join(build, file), 'utf8'));
 });
-after(() => rmSync(work, { recursive: true, force: true }));
+after(() => work && rmSync(work, { recursive: true, force: true }));
 
 // A step of "You run it" as this test writes it: the line about to run,
 // then the move it asks for.
