@@ -131,43 +131,15 @@ export async function open(url, options = {}) {
   return opened;
 }
 
-// The steps each view shows, as indices into the trace. The lesson leaves
-// out the lines of every function but main and exchange_values, and of
-// those the steps whose next line does nothing to what the exchange uses:
-// exchange_values's variables and main's that they stand for, the output.
+// The steps each view shows, as indices into the trace, and the variables
+// the lesson shows: the page's model's, which walkthrough.model holds to
+// what each version's source says. The lesson follows main and
+// exchange_values alone.
 export const LESSON = new Set(['main', 'exchange_values']);
-export function lessonVariables(trace) {
-  const call = trace.steps.find((step) => step.event === 'call' && step.frames.length === 2
-    && step.frames[1].function === 'exchange_values');
-  if (!call) return null;
-  const [main, routine] = call.frames;
-  const used = new Set(routine.variables.map((v) => `exchange_values.${v.name}`));
-  for (const v of routine.variables) {
-    // By reference, by pointer, or a copy: the one of main's that held its value.
-    const at = v.refers_to ?? (/\*\s*$/.test(v.type) ? v.value : undefined);
-    const named = main.variables.filter((m) => (at !== undefined ? m.address === at
-      : v.refers_to === undefined && typeof v.value === 'number' && m.value === v.value));
-    if (named.length === 1) used.add(`main.${named[0].name}`);
-  }
-  return used;
-}
-export function shownSteps(trace, view) {
-  const every = trace.steps.map((step, index) => index);
-  if (view === 'every') return every;
-  const followed = every.filter((index) => trace.steps[index].event === 'exit'
-    || LESSON.has(trace.steps[index].frames.at(-1).function));
-  const used = lessonVariables(trace);
-  if (!used) return followed;
-  const inRoutine = (index) => trace.steps[index].frames.length > 1;
-  return followed.filter((index, k) => {
-    const next = followed[k + 1];
-    if (trace.steps[index].event === 'exit' || inRoutine(index)) return true;
-    if (next === undefined) return false;
-    const between = trace.steps.slice(index + 1, next + 1);
-    return inRoutine(next) || trace.steps[next].stdout !== trace.steps[index].stdout
-      || between.some((step) => (step.instructions || []).some((i) => (i.changes || []).some((c) => used.has(c.variable))));
-  });
-}
+export const Model = await import(pathToFileURL(join(process.env.SOURCE_DIR, 'walkthrough', 'page', 'model.js')).href);
+export const lessonVariables = (trace) => Model.exchangeUses(trace);
+export const shownSteps = (trace, view) => Model.stepsOf(trace, view);
+export const tasksOf = (trace) => Model.tasksOf(trace);
 export const inExchange = (step) => step.frames.at(-1)?.function === 'exchange_values';
 export const mainValue = (step, name) => step.frames[0]?.variables.find((v) => v.name === name)?.value;
 export const address = (version, view, n) => `${pageUrl}#version=${version}&view=${view}&step=${n}`;

@@ -111,6 +111,10 @@ const STEPS = {
   // A pair's value is shown, never asked.
   'local-pair': [...MAIN, REFERENCES, 'exchange_values 7 -', 'exchange_values 8 -', 'exchange_values 9 store main.x=4',
     'exchange_values 10 store main.y=3', 'exchange_values 11 return main.x=4 main.y=3', ...END],
+  // Copies handed back as a pair, which main's line then stores.
+  'returns-the-pair': [...MAIN, 'main 53 call first:copy:main.x second:copy:main.y', 'exchange_values 5 -',
+    'exchange_values 6 -', 'exchange_values 7 -', 'exchange_values 8 return main.x=3 main.y=4',
+    'main 53 store main.x=4 main.y=3', ...END],
   'through-exchange': [...MAIN, REFERENCES, 'exchange_values 8 store main.x=4 main.y=3',
     'exchange_values 9 return main.x=4 main.y=3', ...END],
   'sum-difference': [...MAIN, REFERENCES, 'exchange_values 6 store main.x=7', 'exchange_values 7 store main.y=3',

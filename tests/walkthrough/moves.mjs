@@ -5,72 +5,36 @@
 // makes; and performing a move as a learner does.
 
 import assert from 'node:assert/strict';
-import { drawn, lessonVariables, shownSteps, sourceLine } from './browser.mjs';
+import { drawn, Model, shownSteps, tasksOf } from './browser.mjs';
 
 export const valuesAt = (step) => new Map(step.frames.flatMap((frame) => frame.variables
   .map((v) => [`${frame.function}.${v.name}`, v.value])));
 
-// Each step's move, from the trace: a store's boxes and values, a call's
-// parameters and what each stands for, a return's frame and main's values.
+// Each step's move, as the model (walkthrough.model) has it: a store's
+// boxes and values, a call's parameters or a reference's binding and what
+// each stands for, a return's frame and main's values; with what the
+// wrong moves are worked out from.
 export function movesOf(trace) {
   const lesson = shownSteps(trace, 'lesson');
-  const used = lessonVariables(trace);
-  const callAt = (n) => {
-    let at = n;
-    while (at > 0 && trace.steps[lesson[at]].event !== 'call') at -= 1;
-    return at;
-  };
-  const partnersAt = (index) => {
-    const [main, routine] = trace.steps[index].frames;
-    return routine.variables.flatMap((v) => {
-      const kind = v.refers_to !== undefined ? 'refers' : (/\*\s*$/.test(v.type) ? 'points' : 'copy');
-      const theirs = main.variables.find((m) => (kind === 'copy' ? m.value === v.value && m.value !== null
-        : m.address === (v.refers_to ?? v.value)));
-      return theirs ? [{ name: v.name, kind, own: `${routine.function}.${v.name}`, theirs: `main.${theirs.name}` }] : [];
-    });
-  };
-  return lesson.map((index, n) => {
-    if (n + 1 >= lesson.length) return null;
-    const step = trace.steps[index];
-    const next = trace.steps[lesson[n + 1]];
-    if (next.event === 'call' && next.frames.length > step.frames.length) {
-      const pairs = partnersAt(lesson[n + 1]).filter((p) => used.has(p.theirs));
-      return pairs.length ? { n, kind: 'call', pairs } : null;
-    }
-    if (next.frames.length < step.frames.length && step.frames.length > 1) {
-      const call = trace.steps[lesson[callAt(n)]];
-      const pairs = partnersAt(lesson[callAt(n)]);
-      const main = next.frames[0];
-      return { n, kind: 'return', frame: step.frames.at(-1).function, values: main.variables
-        .filter((v) => used.has(`main.${v.name}`)).map((v) => {
-          const p = pairs.find((q) => q.theirs === `main.${v.name}`);
-          return { key: `main.${v.name}`, right: String(v.value), p, was: String(valuesAt(call).get(`main.${v.name}`)),
-            end: p && String(valuesAt(step).get(p.own)) };
-        }) };
-    }
-    const last = new Map();
-    for (const s of trace.steps.slice(index + 1, lesson[n + 1] + 1)) {
-      for (const c of (s.instructions || []).flatMap((i) => i.changes || [])) if (used.has(c.variable)) last.set(c.variable, c);
-    }
-    // A store of what a box already holds leaves no change in the trace:
-    // its line, `a = b;` or `*a = b;`, names the box.
-    const assigned = /^\s*(\*?)(\w+)\s*=\s*\*?\w+\s*;/.exec(sourceLine(trace, step));
-    const routine = step.frames.length > 1 ? step.frames.at(-1) : null;
-    const named = assigned && routine && routine.variables.find((v) => v.name === assigned[2]);
-    if (named) {
-      const at = assigned[1] === '*' ? named.value : named.refers_to;
-      const owner = at === undefined ? `${routine.function}.${named.name}`
-        : step.frames[0].variables.filter((m) => m.address === at).map((m) => `main.${m.name}`)[0];
-      const after = valuesAt(next);
-      if (owner && used.has(owner) && !last.has(owner) && after.has(owner)) {
-        last.set(owner, { variable: owner, from: valuesAt(step).get(owner), to: after.get(owner) });
-      }
-    }
-    if (!last.size) return null;
+  const callAt = (n) => Model.callOf(trace, lesson, n).at;
+  const pairsOf = (task) => task.pairs.map((p) => ({ name: p.parameter.name, kind: p.how,
+    own: `${p.callee}.${p.parameter.name}`, theirs: `${p.caller}.${p.theirs.name}` }));
+  return tasksOf(trace).map((task, n) => {
+    if (!task) return null;
+    const step = trace.steps[lesson[n]];
+    if (task.kind === 'call' || task.kind === 'bind') return { n, kind: task.kind, pairs: pairsOf(task) };
     const deep = step.frames.length > 1;
-    return { n, kind: 'store', changes: [...last.values()], pairs: deep ? partnersAt(lesson[callAt(n)]) : [],
-      before: valuesAt(step), start: valuesAt(trace.steps[lesson[callAt(n)]]), history: deep
-        ? lesson.slice(callAt(n), n).map((k, j) => ({ at: k, next: lesson[callAt(n) + j + 1] })) : [] };
+    const call = trace.steps[lesson[callAt(n)]];
+    const pairs = pairsOf(Model.callOf(trace, lesson, n));
+    if (task.kind === 'return') {
+      return { n, kind: 'return', frame: task.callee, values: task.values.map((v) => {
+        const p = pairs.find((q) => q.theirs === v.key);
+        return { key: v.key, right: String(v.right), p, was: String(valuesAt(call).get(v.key)),
+          end: p && String(valuesAt(step).get(p.own)) };
+      }) };
+    }
+    return { n, kind: 'store', changes: task.changes, pairs, before: valuesAt(step), start: valuesAt(call),
+      history: deep ? lesson.slice(callAt(n), n).map((k, j) => ({ at: k, next: lesson[callAt(n) + j + 1] })) : [] };
   }).filter(Boolean);
 }
 
@@ -106,7 +70,7 @@ export function mistakenMoves(trace, move) {
       }
     }
   }
-  if (move.kind === 'call') {
+  if (move.kind === 'call' || move.kind === 'bind') {
     const flip = { refers: ['copy', 'reference-is-copy'], copy: ['refers', 'copy-is-alias'], points: ['refers', 'pointer-is-pointee'] };
     for (const p of move.pairs) {
       const relations = Object.fromEntries(move.pairs.map((q) => [q.name, `${q.kind}:${q.theirs}`]));
@@ -127,7 +91,7 @@ export function mistakenMoves(trace, move) {
 
 export const rightMove = (move, change) => {
   if (move.kind === 'store') return { target: change.variable, value: String(change.to) };
-  if (move.kind === 'call') return { relations: Object.fromEntries(move.pairs.map((p) => [p.name, `${p.kind}:${p.theirs}`])) };
+  if (move.kind === 'call' || move.kind === 'bind') return { relations: Object.fromEntries(move.pairs.map((p) => [p.name, `${p.kind}:${p.theirs}`])) };
   return { frame: move.frame, values: Object.fromEntries(move.values.map((v) => [v.key, v.right])) };
 };
 
@@ -144,7 +108,7 @@ export async function perform(page, kind, move) {
     await form.locator(`input[data-target="${move.target}"]`).check();
     last = form.locator('input[data-simulate-value]');
     await last.fill(move.value);
-  } else if (kind === 'call') {
+  } else if (kind === 'call' || kind === 'bind') {
     for (const [name, value] of Object.entries(move.relations)) {
       await form.locator(`[data-parameter$=".${name}"] input[value="${value}"]`).check();
     }

@@ -12,7 +12,7 @@ import { describe, test } from 'node:test';
 import {
   address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables,
   listingSeen, mainValue, open, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces, until,
-  versions, choose, closePanel, goTo, handoutMade, openPanel,
+  versions, choose, closePanel, drawn, goTo, handoutMade, openPanel,
 } from './browser.mjs';
 
 test('opens from disk with the network off: no request, no error, the first step drawn', async () => {
@@ -326,6 +326,20 @@ test('keys and buttons move through the steps, and the address follows', async (
   await page.focus('[data-next]');
   await page.keyboard.press('Enter');
   assert.deepEqual(await at(), [`Step 3 of ${total}`, '#step=3']);
+  await close();
+});
+
+test('an address the learner changes is followed, even when a step is drawn before its change is heard', async () => {
+  const total = shownSteps(traces['by-reference'], 'lesson').length;
+  const { page, close } = await open(pageUrl);
+  // A key pressed in the same task as the change: the step it draws comes
+  // before the hashchange that the change fires.
+  await page.evaluate(() => {
+    window.location.hash = '#step=5&view=lesson';
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight' }));
+  });
+  await drawn(page, 'by-reference', 'lesson', 5);
+  assert.deepEqual([await page.textContent('[data-step]'), new URL(page.url()).hash], [`Step 5 of ${total}`, '#step=5']);
   await close();
 });
 

@@ -8,6 +8,7 @@
 // reads and sets the place through Controls.
 
 import { State } from './state.js';
+import * as Address from './address.js';
 import { Messages } from './messages.js';
 import { Painted } from './painted.js';
 import { Versions } from './versions.js';
@@ -24,8 +25,8 @@ export const Controls = (function controls() {
   const { say } = Messages;
   const { labelOf, traceOf, ready } = Versions;
   const REFERENCE = Versions.program;
-  // Each view and its words in a handout's title.
-  const VIEWS = { lesson: 'view.lesson-title', every: 'view.every-title', simulate: 'view.simulate-title' };
+  // Each view's words in a handout's title.
+  const VIEWS = Object.fromEntries(Address.VIEWS.map((view) => [view, `view.${view}-title`]));
   // The views that follow the lesson's steps and show what it uses.
   const lessonLike = (view) => view !== 'every';
   State.version = REFERENCE;
@@ -38,23 +39,10 @@ export const Controls = (function controls() {
   let foldedFor = null;
   let handoutMade = false;
 
-  function fromAddress() {
-    const parts = new URLSearchParams(window.location.hash.replace(/^#/, ''));
-    const version = Versions.has(parts.get('version')) ? parts.get('version') : REFERENCE;
-    const view = Object.hasOwn(VIEWS, parts.get('view')) ? parts.get('view') : 'lesson';
-    const step = Number.parseInt(parts.get('step') || '1', 10);
-    return { version, view, step: Number.isNaN(step) ? 1 : step };
-  }
-
+  const fromAddress = () => Address.asked(Versions.has, REFERENCE);
   // The place in the address's form; with the language where it is kept.
-  function address(withLanguage = true) {
-    const parts = [];
-    if (State.version !== REFERENCE) parts.push(`version=${State.version}`);
-    if (State.view !== 'lesson') parts.push(`view=${State.view}`);
-    parts.push(`step=${State.at + 1}`);
-    if (withLanguage && languageKept) parts.push(`lang=${Messages.language()}`);
-    return `#${parts.join('&')}`;
-  }
+  const address = (withLanguage = true) => Address.placeOf(State, REFERENCE,
+    withLanguage && languageKept ? Messages.language() : null);
 
   function pressed(attribute, chosen) {
     for (const button of document.querySelectorAll(`[${attribute}]`)) {
@@ -99,8 +87,7 @@ export const Controls = (function controls() {
     Machine.draw(trace, index, before, traceOf(REFERENCE), [labelOf(State.version), labelOf(REFERENCE)]);
     Questions.show(State.version, trace, State.view === 'lesson' ? State.at : null);
     Simulate.show(State.version, trace, State.view === 'simulate' ? State.at : null);
-    const wanted = address();
-    if (window.location.hash !== wanted) window.history.replaceState(null, '', wanted);
+    Address.write(address());
     document.dispatchEvent(new CustomEvent('placed', { detail: place() }));
     // What is drawn, for whatever waits on it: the view the learner runs
     // is whole once its code is read.
@@ -112,7 +99,7 @@ export const Controls = (function controls() {
   // Where the learner is, in the address's words too; null before the
   // first step is drawn.
   const place = () => (shownSteps.length ? { version: State.version, view: State.view, at: State.at,
-    steps: shownSteps.length, address: address(false).slice(1) } : null);
+    steps: shownSteps.length, address: address(false) } : null);
 
   // Version, view and step together, keeping to the steps there are. The
   // handout follows the version and view, not the step.
@@ -226,6 +213,7 @@ export const Controls = (function controls() {
     go(moves[event.key]);
   });
   window.addEventListener('hashchange', async () => {
+    Address.heard();
     const wanted = fromAddress();
     await ready(wanted.version);
     show(wanted.version, wanted.view, wanted.step - 1);
@@ -251,5 +239,5 @@ export const Controls = (function controls() {
       heading: say('ships.title') });
   }
 
-  return { place, show, speak, views: () => Object.keys(VIEWS) };
+  return { place, show, speak };
 }());

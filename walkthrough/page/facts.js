@@ -176,6 +176,10 @@ export const Facts = (() => {
       // The lesson's steps each do something it shows: no need to say the rest did nothing.
       else if (skipped && !only) details.push(say('detail.nothing-changed'));
     }
+    // What a routine handed back, which its caller's line goes on with.
+    if (step.returned && step.returned.value !== undefined && step.event === 'return') {
+      details.push(say('detail.returned', { callee: step.returned.function, value: shown(step.returned.value) }));
+    }
     if (previous !== undefined && step.stdout !== previous.stdout) {
       details.push(say('detail.wrote', { lines: quoteLines(step.stdout.slice(previous.stdout.length)) }));
     }

@@ -6,6 +6,7 @@
 
 import { State } from './state.js';
 import { wordsOf } from './words.js';
+import { languageAsked } from './address.js';
 
 export const Messages = (() => {
   const catalogues = JSON.parse(document.getElementById('messages-data').textContent);
@@ -16,7 +17,7 @@ export const Messages = (() => {
   // languages the page has. Either way by the whole tag, then its primary
   // one, in any case: es-MX is es, pt-PT is pt-BR.
   function chosen() {
-    const asked = new URLSearchParams(window.location.hash.replace(/^#/, '')).get('lang');
+    const asked = languageAsked();
     // One the page has not is English: use() takes only the page's own.
     if (asked !== null) return { language: match(asked), fromAddress: true };
     for (const tag of navigator.languages || [navigator.language]) {

@@ -14,6 +14,7 @@ import { State } from './state.js';
 import { Messages } from './messages.js';
 import { Versions } from './versions.js';
 import * as Model from './model.js';
+import * as Address from './address.js';
 import { Questions } from './questions.js';
 import { Controls } from './controls.js';
 import { Misconceptions } from './misconceptions.js';
@@ -24,7 +25,6 @@ import { Simulate } from './simulate.js';
   const DEPTH = 7;
   // What SCORM 1.2 keeps of suspend_data.
   const KEPT = 4096;
-  const PLACE = /^(?:version=([a-z0-9_-]{1,64})&)?(?:view=([a-z]{1,16})&)?step=([1-9][0-9]{0,5})$/;
 
   let api = null;
   let over = false;
@@ -191,11 +191,10 @@ import { Simulate } from './simulate.js';
 
   // A place in the address's form, or null when it is not one of the page's.
   function readPlace(text) {
-    const match = PLACE.exec(text);
-    if (!match) return null;
-    const [, version = Versions.names[0], view = Controls.views()[0], step] = match;
-    if (!Versions.names.includes(version) || !Controls.views().includes(view)) return null;
-    const at = Number(step) - 1;
+    const place = Address.parse(text, Versions.program);
+    if (!place || !Versions.names.includes(place.version)) return null;
+    const { version, view } = place;
+    const at = place.step - 1;
     return at < Model.stepsOf(Versions.traceOf(version), view).length ? { version, view, at } : null;
   }
 

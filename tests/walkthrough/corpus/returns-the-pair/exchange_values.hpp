@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+#ifndef EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#define EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#include <cstdint>
+#include <tuple>
+#include <utility>
+std::pair<std::int32_t, std::int32_t> exchange_values(std::int32_t first, std::int32_t second) noexcept;
+#endif
