@@ -65,6 +65,15 @@ test('the trace table numbers each row as the screen numbers its step, and quote
     assert.deepEqual(blank, want.map(({ number, line, code }) => ({ number, line, code })), `${version}: the table`);
     assert.deepEqual(key.map(({ number, line }) => [number, line]), want.map(({ number, line }) => [number, line]),
       `${version}: the key`);
+    // Filled in from the sheet alone: each address the key expects is on
+    // it, and each step with no row is named there.
+    const sheet = flat(text.slice(0, keyAt));
+    for (const at of new Set(text.slice(keyAt).match(/0x[0-9a-f]+/g) || [])) {
+      assert.ok(sheet.includes(at), `${version}: the key expects ${at}, which the sheet never gives`);
+    }
+    const rowless = steps.map((index, n) => n + 1).filter((number) => !want.some((row) => row.number === number));
+    const named = /Steps? ([\d, and]+) ha(?:s|ve) no row/.exec(sheet);
+    assert.deepEqual(named ? named[1].match(/\d+/g).map(Number) : [], rowless, `${version}: the steps with no row`);
     // On screen, the step a row is numbered as is the one that asks for
     // that line, marked in its listing.
     const { page, problems, close } = await open(address(version, 'simulate', 1));

@@ -83,6 +83,15 @@ describe('each wrong move a mistaken model makes is named as that misconception'
         for (const [id, wrong] of mistakenMoves(trace, move)) {
           await page.goto(address(version, 'simulate', move.n + 1));
           await page.reload();
+          // The first try is told the misconception by name, and nothing
+          // of the right move: no address, no value of the trace's.
+          const hinted = await perform(page, move.kind, wrong);
+          const first = `${version} step ${move.n + 1} ${JSON.stringify(wrong)}, first try: ${hinted.said}`;
+          assert.equal(hinted.correct, 'false', first);
+          assert.equal(hinted.misconception, id, first);
+          assert.ok(hinted.said.includes(catalogue('en')[`misconception.${id}.name`]), first);
+          assert.deepEqual(hinted.said.match(/0x[0-9a-f]+|\b\d+\b(?! of)/g)?.filter((n) => n !== String(trace.steps[lesson[move.n]].line)) ?? [], [], first);
+          // The second, why, with the trace's facts.
           const result = await perform(page, move.kind, wrong);
           const what = `${version} step ${move.n + 1} ${JSON.stringify(wrong)}: ${result.said}`;
           assert.equal(result.correct, 'false', what);
@@ -305,5 +314,24 @@ describe('axe-core finds no violation with a move and its feedback on screen, an
       assert.deepEqual(problems, []);
       await close();
     });
+  }
+});
+
+test('the move\'s form sits under the boxes it changes at every width, and a box is chosen by clicking it', async () => {
+  const version = versions[0];
+  const move = movesOf(traces[version]).find((m) => m.kind === 'store');
+  const target = move.changes[0].variable;
+  for (const [width] of screens.filter(([, scheme]) => scheme === 'light')) {
+    const { page, problems, close } = await open(address(version, 'simulate', move.n + 1), { width });
+    await page.locator('[data-simulate]').waitFor();
+    const frames = await page.locator('#frames').boundingBox();
+    const form = await page.locator('[data-simulate]').boundingBox();
+    assert.ok(form.y >= frames.y + frames.height && form.y - (frames.y + frames.height) < 60,
+      `${width} px: the form is ${form.y - (frames.y + frames.height)} px from the boxes`);
+    await page.click(`#frames [data-variable="${target}"] th`);
+    assert.equal(await page.isChecked(`[data-simulate] input[data-target="${target}"]`), true, `${width} px`);
+    assert.equal(await page.evaluate(() => document.activeElement.matches('[data-simulate-value]')), true, `${width} px`);
+    assert.deepEqual(problems, []);
+    await close();
   }
 });

@@ -197,5 +197,9 @@ export const Facts = (() => {
       explanation: say(`misconception.${found.id}.explain`, words) });
   }
 
-  return { shown, whose, ownerOf, relation, relationText, sentence, listed, explain };
+  // A misconception by its name alone: what a wrong move shows, before the
+  // facts that explain it.
+  const hint = (found) => say('misconception.hint', { name: say(`misconception.${found.id}.name`) });
+
+  return { shown, whose, ownerOf, relation, relationText, sentence, listed, explain, hint };
 })();

@@ -258,7 +258,8 @@ export const Questions = (() => {
     if (right) return say('feedback.right', { answer: question.answer, reason: question.reason });
     const wrong = say('feedback.wrong', { answer: question.answer, choice: quoted(choice), reason: question.reason });
     const mistake = question.mistakes().get(choice);
-    return mistake ? `${wrong} ${Facts.explain(mistake)}` : wrong;
+    // The reason states the trace's facts: the misconception by its name.
+    return mistake ? `${wrong} ${Facts.hint(mistake)}` : wrong;
   }
   // The misconception a checked choice shows; null for a right one, or
   // one that fits none.

@@ -57,14 +57,19 @@ export const Simulate = (() => {
       return say('simulate.shown.return', { callee: task.callee, values: Messages.list(task.values
         .map((v) => say('simulate.holds', { owner: ownerOf(v.key), value: Facts.shown(v.right) }))) });
     };
-    if (progress.shown) return { text: all(), correct: null, found: null };
+    const result = progress.last && judge(trace, at, task, progress.last, { ...progress, done: progress.doneBefore || [] });
+    // Shown after a wrong move: why that move fits its misconception too.
+    if (progress.shown) {
+      return { text: result && result.found ? `${all()} ${Facts.explain(result.found)}` : all(), correct: null, found: null };
+    }
     // Performed in an earlier launch: the move made was the right one.
     if (!progress.last) return progress.finished ? { text: rightWords(step, task, task.changes), correct: true, found: null } : null;
-    const result = judge(trace, at, task, progress.last, { ...progress, done: progress.doneBefore || [] });
     if (!result.right) {
+      // A hint first: what the move shows, by name; the trace's facts that
+      // explain it with a second wrong try.
       const wrong = say('simulate.wrong', { line: step.line });
-      return { text: result.found ? `${wrong} ${Facts.explain(result.found)}` : wrong, correct: false,
-        found: result.found };
+      const why = result.found && (progress.wrong > 1 ? Facts.explain(result.found) : Facts.hint(result.found));
+      return { text: why ? `${wrong} ${why}` : wrong, correct: false, found: result.found };
     }
     let text = rightWords(step, task, [result.change]);
     if (task.kind === 'store' && result.left) text = `${text} ${say('simulate.store.more', { count: result.left })}`;
@@ -206,6 +211,7 @@ export const Simulate = (() => {
       const result = judge(trace, at, task, move, progress);
       progress.doneBefore = [...progress.done];
       progress.last = move;
+      progress.wrong = (progress.wrong || 0) + (result.right ? 0 : 1);
       if (result.right && task.kind === 'store') progress.done.push(result.change.variable);
       progress.finished = result.right && (task.kind !== 'store' || result.left === 0);
       paint();
@@ -234,6 +240,16 @@ export const Simulate = (() => {
     area.replaceChildren(form);
     paint();
   }
+
+  // A box on screen is chosen by clicking it too, where a store asks for
+  // one: its radio button checked, the value's field next.
+  document.getElementById('frames').addEventListener('click', (event) => {
+    const row = event.target.closest('[data-variable]');
+    const choice = row && document.querySelector(`#simulate input[data-target="${CSS.escape(row.dataset.variable)}"]`);
+    if (!choice || choice.disabled) return;
+    choice.checked = true;
+    document.querySelector('#simulate [data-simulate-value]').focus();
+  });
 
   // -------------------------------------------------------------------
   // On paper: the trace table and its key
@@ -275,11 +291,27 @@ export const Simulate = (() => {
           ...columns.map((key) => element('td', { 'data-column': key },
             filled ? cell(key) : '')));
       })));
+    // What the sheet alone must give: where each box is, for the addresses
+    // a pointer's column holds, and the steps no row is for.
+    const where = new Map();
+    for (const index of lesson) {
+      for (const frame of trace.steps[index].frames) {
+        for (const v of frame.variables) {
+          if (v.address !== undefined && columns.includes(Model.key(frame, v))) where.set(Model.key(frame, v), v.address);
+        }
+      }
+    }
+    const skipped = lesson.map((index, n) => n + 1).filter((number) => !tasks[number - 1]);
     const section = document.getElementById('handout');
     section.replaceChildren(element('h1', {}, say('page.title')), element('p', {}, title),
       element('article', { class: 'worksheet-sources' }, ...Handout.sources(trace, lesson)),
       element('h2', {}, say('simulate.table.title', { version: Versions.labelOf(version) })),
-      element('p', {}, say('simulate.table.intro')), table(false),
+      element('p', {}, say('simulate.table.intro')),
+      element('p', { 'data-where': '' }, say('simulate.table.where', { places: [...where].map(([key, address]) =>
+        say('simulate.table.at', { owner: ownerOf(key), address })) })),
+      skipped.length ? element('p', { 'data-skipped': '' }, say('simulate.table.skipped', { count: skipped.length,
+        steps: skipped.map(String) })) : null,
+      table(false),
       element('h2', { class: 'answer-key' }, say('simulate.table.key')), table(true));
   }
 
