@@ -91,14 +91,55 @@ def hex_address(value):
     return "0x%x" % int(value.address)
 
 
+def tuple_elements(value):
+    """A std::tuple's elements in std::get's order. libstdc++ keeps element
+    i in a base _Head_base<i, T> of _Tuple_impl<i, T, ...>, which derives
+    from _Tuple_impl<i + 1, ...> for the rest."""
+    elements = []
+    level = value
+    while level is not None:
+        rest = None
+        for field in level.type.strip_typedefs().fields():
+            if not field.is_base_class:
+                continue
+            base = str(field.type.strip_typedefs())
+            if base.startswith("std::_Head_base<"):
+                elements.append(level[field]["_M_head_impl"])
+            elif base.startswith("std::_Tuple_impl<"):
+                rest = level[field]
+        level = rest
+    return elements
+
+
+def integers_of(value, name):
+    """A std::pair's first and second, or a std::tuple's elements, as
+    numbers; None for anything else, or for one holding other than
+    integers."""
+    try:
+        if name.startswith("std::pair<"):
+            members = [value["first"], value["second"]]
+        elif name.startswith("std::tuple<"):
+            members = tuple_elements(value)
+        else:
+            return None
+        described = [describe(member) for member in members]
+    except gdb.error:
+        return None  # another library's layout: its text, as for any other class
+    return described if all(isinstance(member, int) for member in described) else None
+
+
 def describe(value):
-    """A number for an integer; the address it holds for a pointer; a short
-    text for anything else."""
+    """A number for an integer; the address it holds for a pointer; a list
+    of numbers for a std::pair or std::tuple of integers; a short text for
+    anything else."""
     kind = value.type.strip_typedefs()
     if kind.code in (gdb.TYPE_CODE_INT, gdb.TYPE_CODE_BOOL, gdb.TYPE_CODE_ENUM, gdb.TYPE_CODE_CHAR):
         return int(value)
     if kind.code == gdb.TYPE_CODE_PTR:
         return "0x%x" % (int(value) & ((1 << (8 * kind.sizeof)) - 1))
+    integers = integers_of(value, str(kind.unqualified()))
+    if integers is not None:
+        return integers
     name = str(kind)
     if name.startswith("std::optional<"):
         payload = value["_M_payload"]
