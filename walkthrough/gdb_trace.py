@@ -305,6 +305,56 @@ def changes(before, after):
     return found
 
 
+# What the last function of ours to return into a caller of ours gave back,
+# as (function, type, gdb.Value or None where gdb cannot read it); None
+# once a step has been recorded since.
+RETURNED = [None]
+
+
+class Return(gdb.FinishBreakpoint):
+    """At the return address of a call of ours that returns a value: gdb
+    reads the value there as its finish does, by the architecture's rules
+    for where a value of that type is returned."""
+
+    def __init__(self, frame, function, kind):
+        super().__init__(frame, internal=True)
+        self.function = function
+        self.kind = kind
+
+    def stop(self):
+        value = self.return_value
+        if value is not None:
+            value.fetch_lazy()  # as it was on returning, whatever the caller then does with it
+        RETURNED[0] = (self.function, self.kind, value)
+        return True
+
+
+def watch_return(callee):
+    """A call into a function of ours that returns a value to its caller."""
+    function = callee.function()
+    if function is None:
+        return
+    kind = function.type.target()
+    if kind.code == gdb.TYPE_CODE_VOID:
+        return
+    Return(callee, function_name(callee), str(kind))
+
+
+def returned_value(function, kind, value):
+    """What a function returned, as a step holds it: its value as a
+    variable's, and for a reference the address of the object it names."""
+    entry = {"function": function, "type": kind}
+    if value is None:
+        return entry
+    if value.type.strip_typedefs().code == gdb.TYPE_CODE_REF:
+        target = value.referenced_value()
+        entry["refers_to"] = hex_address(target)
+        entry["value"] = describe(target)
+    else:
+        entry["value"] = describe(value)
+    return entry
+
+
 def run_instruction(registers, before):
     """Runs one instruction and says what it did. A call into code that is
     not ours runs whole, as one instruction."""
@@ -313,6 +363,10 @@ def run_instruction(registers, before):
     text = frame.architecture().disassemble(pc)[0]["asm"]
     registers_before = register_values(frame, registers)
     gdb.execute("stepi", to_string=True)
+    if running():
+        callee = gdb.newest_frame()
+        if callee != frame and callee.older() == frame and ours(gdb.find_pc_line(callee.pc())):
+            watch_return(callee)
     foreign = False
     while running() and our_frames() and not ours(gdb.find_pc_line(gdb.newest_frame().pc())):
         gdb.execute("finish", to_string=True)
@@ -442,24 +496,27 @@ def trace():
                     event = "return"
                 else:
                     event = "step"
-                steps.append(
+                step = {
+                    "event": event,
+                    "file": sal.symtab.filename,
+                    "line": here[2],
+                    "function": here[1],
+                }
+                # The value the call just returned, read as it came back.
+                if event == "return" and RETURNED[0] is not None:
+                    step["returned"] = returned_value(*RETURNED[0])
+                RETURNED[0] = None
+                step["frames"] = [
                     {
-                        "event": event,
-                        "file": sal.symtab.filename,
-                        "line": here[2],
-                        "function": here[1],
-                        "frames": [
-                            {
-                                "function": function_name(frame),
-                                "line": frame.find_sal().line,
-                                "variables": variables(frame),
-                            }
-                            for frame in frames
-                        ],
-                        "stdout": program_output(),
-                        "instructions": pending,
+                        "function": function_name(frame),
+                        "line": frame.find_sal().line,
+                        "variables": variables(frame),
                     }
-                )
+                    for frame in frames
+                ]
+                step["stdout"] = program_output()
+                step["instructions"] = pending
+                steps.append(step)
                 pending = []
                 last = here
         instruction, state = run_instruction(registers, state)

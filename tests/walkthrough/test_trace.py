@@ -4,7 +4,7 @@
 From the environment: TRACE, the trace the build made of exchange-demo;
 BY_VALUE_TRACE and BY_POINTER_TRACE, those of the by-value and by-pointer
 variants; TRACER, the tool that made
-them; PROGRAM, the debug program it traced; SHIPPED, the tool's --shipped
+them; PROGRAM, the debug program it traced; CXX, the compiler that built it; SHIPPED, the tool's --shipped
 arguments the build gave it, separated by ";"; LLVM_OBJDUMP, the llvm-objdump it reads the
 WebAssembly module with.
 """
@@ -608,6 +608,144 @@ class Derivation(unittest.TestCase):
                 else:
                     self.assertEqual(status, 1, error)
                     self.assertIn(said, error)
+
+
+class Returned(unittest.TestCase):
+    """What a function of ours hands back, on the step it returns to, and a
+    pair or tuple of integers as the numbers it holds: traced from a program
+    built here whose exchange_values returns the pair, as a teacher's may,
+    and whose main calls routines returning each kind of value."""
+
+    HEADER = """#ifndef EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#define EXCHANGE_DEMO_EXCHANGE_VALUES_HPP
+#include <cstdint>
+#include <utility>
+std::pair<std::int32_t, std::int32_t> exchange_values(std::int32_t first, std::int32_t second) noexcept;
+#endif
+"""
+    ROUTINE = """#include "exchange_values.hpp"
+
+std::pair<std::int32_t, std::int32_t> exchange_values(std::int32_t first, std::int32_t second) noexcept
+{
+    return {second, first};
+}
+"""
+    MAIN = """#include "exchange_values.hpp"
+
+#include <cstdio>
+#include <tuple>
+
+namespace {
+
+std::int32_t larger(std::int32_t a, std::int32_t b)
+{
+    return a > b ? a : b;
+}
+
+std::int32_t twice_the_larger(std::int32_t a, std::int32_t b)
+{
+    return 2 * larger(a, b);
+}
+
+std::tuple<std::int32_t, std::int32_t, std::int32_t> counted_from(std::int32_t a)
+{
+    return {a, a + 1, a + 2};
+}
+
+std::int32_t& chosen(std::int32_t& a)
+{
+    return a;
+}
+
+std::pair<std::int32_t, const char*> named(std::int32_t a)
+{
+    return {a, "four"};
+}
+
+void said(std::int32_t a)
+{
+    std::printf("%d\\n", a);
+}
+
+} // namespace
+
+int main()
+{
+    std::int32_t x = 3;
+    std::int32_t y = 4;
+    std::tie(x, y) = exchange_values(x, y);
+    const std::pair<std::int32_t, std::int32_t> kept{x, y};
+    const std::tuple<std::int32_t, std::int32_t> both{y, x};
+    const std::int32_t most = twice_the_larger(x, y);
+    const auto counted = counted_from(most);
+    chosen(x) = 5;
+    const auto word = named(kept.first);
+    said(word.first);
+    return 0;
+}
+"""
+    # Each return step, in order: the function it returned from, and what it
+    # says that function gave back (None for nothing); MAIN_X stands for
+    # main's x's address.
+    MAIN_X = "main's x"
+    RETURNS = [
+        ("exchange_values", {"function": "exchange_values", "type": "std::pair<int, int>", "value": [4, 3]}),
+        ("larger", {"function": "larger", "type": "int32_t", "value": 4}),
+        ("twice_the_larger", {"function": "twice_the_larger", "type": "int32_t", "value": 8}),
+        ("counted_from", {"function": "counted_from", "type": "std::tuple<int, int, int>", "value": [8, 9, 10]}),
+        ("chosen", {"function": "chosen", "type": "int32_t &", "refers_to": MAIN_X, "value": 4}),
+        # A pair of other than integers, as any other class.
+        ("named", {"function": "named", "type": "std::pair<int, char const*>", "value": "{...}"}),
+        ("said", None),
+    ]
+    # main's locals once declared, and how each came by its first value.
+    LOCALS = {"kept": [4, 3], "both": [3, 4], "counted": [8, 9, 10], "word": "{...}"}
+
+    @classmethod
+    def setUpClass(cls):
+        with tempfile.TemporaryDirectory() as work:
+            for name, text in (("exchange_values.hpp", cls.HEADER), ("exchange_values.cpp", cls.ROUTINE),
+                               ("main.cpp", cls.MAIN)):
+                with open(os.path.join(work, name), "w", encoding="utf-8") as stream:
+                    stream.write(text)
+            program, output = os.path.join(work, "returns"), os.path.join(work, "trace.json")
+            # Debug information relative to the folder, as the build's.
+            subprocess.run([os.environ["CXX"], "-std=c++17", "-O0", "-g", "-ffile-prefix-map=%s/=" % work,
+                            "main.cpp", "exchange_values.cpp", "-o", program],
+                           check=True, cwd=work, stdin=subprocess.DEVNULL)
+            subprocess.run([sys.executable, TRACER, program, output, work], check=True, stdin=subprocess.DEVNULL)
+            cls.trace = load(output)
+
+    def test_each_return_step_holds_what_its_function_returned(self):
+        steps = self.trace["steps"]
+        main_x = "0x%x" % address_of(self.trace, "main", "x")
+        returns = [(innermost(steps[n - 1]), step.get("returned"))
+                   for n, step in enumerate(steps) if step["event"] == "return"]
+        expected = [(function, None if entry is None else
+                     {key: main_x if value == self.MAIN_X else value for key, value in entry.items()})
+                    for function, entry in self.RETURNS]
+        self.assertEqual(returns, expected)
+
+    def test_only_return_steps_hold_a_returned_value(self):
+        self.assertEqual([step["event"] for step in self.trace["steps"] if "returned" in step],
+                         ["return"] * sum(entry is not None for _, entry in self.RETURNS))
+
+    def test_a_pair_or_tuple_of_integers_is_its_numbers(self):
+        last = self.trace["steps"][-2]
+        self.assertEqual({name: variable(last, "main", name).get("value") for name in self.LOCALS}, self.LOCALS)
+        # As its declaration stores it, from no value.
+        stored = [change for _, instruction in instructions(self.trace) for change in instruction["changes"]
+                  if change["variable"] in ("main.kept", "main.both")]
+        self.assertEqual(stored, [{"variable": "main.kept", "from": None, "to": [4, 3]},
+                                  {"variable": "main.both", "from": None, "to": [3, 4]}])
+
+    def test_a_void_routine_returns_nothing(self):
+        # Every routine the built-in versions call returns nothing.
+        for path in (TRACE, BY_VALUE_TRACE, BY_POINTER_TRACE):
+            with self.subTest(path):
+                trace = load(path)
+                self.assertTrue(any(step["event"] == "return" for step in trace["steps"]))
+                self.assertEqual([step for step in trace["steps"] if "returned" in step], [])
 
 
 class Folders(unittest.TestCase):

@@ -223,6 +223,13 @@ describe('a teacher\'s versions from outside the tree', () => {
     const main = Object.entries(trace.sources).find(([file]) => file.endsWith('main.cpp'))[1];
     assert.ok(main.split('\n').some((line) => line.trim() === 'std::tie(x, y) = exchange_values(x, y);'));
     assert.equal(trace.steps.at(-1).stdout, '3 4\n4 3\n');
+    // Each return to main, by the function it came back from: the pair
+    // handed back as its two numbers, nothing from the void helper.
+    const returns = trace.steps.flatMap((step, n) => (step.event === 'return'
+      ? [[trace.steps[n - 1].function, step.returned ?? null]] : []));
+    assert.deepEqual(returns, [['note_write_failure', null],
+      ['exchange_values', { function: 'exchange_values', type: 'std::pair<int, int>', value: [4, 3] }],
+      ['note_write_failure', null]]);
     const lesson = shownSteps(trace, 'lesson');
     const { page, problems, close } = await open(`${built.url}#version=returns-the-pair&step=${lesson.length}`);
     assert.equal(await page.textContent('[data-step]'), `Step ${lesson.length} of ${lesson.length}`);
