@@ -745,7 +745,7 @@ int main()
             with self.subTest(path):
                 trace = load(path)
                 self.assertTrue(any(step["event"] == "return" for step in trace["steps"]))
-                self.assertEqual([step for step in trace["steps"] if "returned" in step], [])
+                self.assertEqual([(step["line"], step["returned"]) for step in trace["steps"] if "returned" in step], [])
 
 
 class Folders(unittest.TestCase):
