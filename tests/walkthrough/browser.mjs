@@ -38,6 +38,9 @@ const inLanguage = (words, language) => (typeof words === 'string' ? words
   : words[language] ?? words.en ?? Object.values(words)[0]);
 export const labelOf = (version, language = 'en') => inLanguage(given[version].label, language);
 export const summaryOf = (version, language = 'en') => inLanguage(given[version].summary, language);
+// A language's catalogue, as its file holds it.
+export const catalogue = (language) => JSON.parse(readFileSync(join(process.env.SOURCE_DIR, 'walkthrough', 'messages',
+  `${language}.json`), 'utf8'));
 // The page's languages: one for each catalogue.
 export const pageLanguages = readdirSync(join(process.env.SOURCE_DIR, 'walkthrough', 'messages'))
   .filter((file) => file.endsWith('.json')).map((file) => file.slice(0, -'.json'.length)).sort();

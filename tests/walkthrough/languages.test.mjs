@@ -12,14 +12,13 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
+  catalogue,
   address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, open, openPanel, pageBuiltFrom,
   pageLanguages, printed, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo, manifest,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
 
-const catalogue = (language) => JSON.parse(readFileSync(join(process.env.SOURCE_DIR, 'walkthrough', 'messages',
-  `${language}.json`), 'utf8'));
 const english = catalogue('en');
 const texts = (message) => (typeof message === 'string' ? [message] : Object.values(message));
 

@@ -226,4 +226,11 @@ test('a reference bound and a const pointer passed are said as what they are', (
   assert.match(said('reference-temporary', 7), /temporary becomes another name for main's x/);
   assert.match(said('const-pointers', 6, 'call'), /first holds the address of main's x; \*first is main's x/);
   assert.match(said('const-pointers', 8), /main's x changes from 3 to 4, written through \*first/);
+  // Back in main, what the routine handed back, as C++ writes a pair.
+  const trace = traces['returns-the-pair'];
+  const lesson = Model.stepsOf(trace, 'lesson');
+  const back = lesson.findIndex((index) => trace.steps[index].event === 'return' && trace.steps[index].function === 'main'
+    && trace.steps[lesson[lesson.indexOf(index) - 1]].function === 'exchange_values');
+  assert.match(Facts.sentence(trace, lesson[back], lesson[back - 1], false, Model.exchangeUses(trace)),
+    /exchange_values hands back \{4, 3\}/);
 });

@@ -9,6 +9,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
+  catalogue,
   address, choiceByWords, choose, axeViolations, drawn, expected, goTo, lines, open, pageBuiltFrom, pageUrl, printed,
   inExchange, screens, shownSteps, sourceLine, traces, work,
 } from './browser.mjs';
@@ -299,7 +300,7 @@ describe('each wrong choice is named as the mistaken model it fits', { concurren
           assert.equal(result.correct, 'false');
           if (fits.length) {
             assert.ok(fits.includes(named), `${version} ${id} ${choice}: named ${named}, fits ${fits}`);
-            assert.ok(result.said.includes('This answer fits a common mistaken idea'), result.said);
+            assert.ok(result.said.includes(`a common mistaken idea: ${catalogue('en')[`misconception.${named}.name`]}.`), result.said);
           } else assert.equal(named, null, `${version} ${id} ${choice}: named ${named}, fits none`);
         }
         // A right answer names none.

@@ -9,14 +9,13 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
+  catalogue,
   address, axeViolations, drawn, lessonVariables, open, printed, screens, shownSteps, traces, versions,
 } from './browser.mjs';
 import {
   mistakenMoves, movesOf, perform, rightMove, valuesAt,
 } from './moves.mjs';
 
-const catalogue = (language) => JSON.parse(readFileSync(new URL(`../../walkthrough/messages/${language}.json`,
-  import.meta.url), 'utf8'));
 const opened = async (version, n, options) => {
   const shown = await open(address(version, 'simulate', n + 1), options);
   await shown.page.reload();

@@ -131,7 +131,7 @@ export const Draw = (() => {
   function variableRow(trace, index, frame, variable, old, onScreen, asking) {
     const id = Model.key(frame, variable);
     const was = old ? old.get(id) : undefined;
-    const changed = old !== null && old.has(id) && variable.value !== undefined && variable.value !== was;
+    const changed = old !== null && old.has(id) && variable.value !== undefined && !Model.same(variable.value, was);
     const value = element('span', { class: 'value' }, Facts.shown(variable.value));
     const relation = Facts.relationText(trace, index, frame, variable, asking);
     const row = element('tr', onScreen ? { 'data-variable': id } : {},

@@ -79,7 +79,7 @@ export const Facts = (() => {
         const id = key(frame, variable);
         if (only && !only.has(id)) continue;
         const was = old.get(id);
-        if (variable.value === undefined || variable.value === was || !old.has(id)) continue;
+        if (variable.value === undefined || Model.same(variable.value, was) || !old.has(id)) continue;
         const change = { name: variable.name, owner: whose(frame.function, variable.name), from: was, to: variable.value };
         let message = was === undefined ? 'change.set' : 'change.changes';
         if (frame !== inner) {

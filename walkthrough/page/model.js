@@ -16,6 +16,10 @@ export const innermost = (step) => step.frames[step.frames.length - 1];
 export const codeAt = (trace, file, line) => ((trace.sources[file] || '').split('\n')[line - 1] || '');
 export const split = (id) => ({ function: id.slice(0, id.indexOf('.')), name: id.slice(id.indexOf('.') + 1) });
 const HEX = /^0x[0-9a-f]+$/i;
+// Whether two values of the trace are the same: a pair's, a list of its
+// numbers, by what it holds.
+export const same = (a, b) => a === b || (typeof a === 'object' && typeof b === 'object' && a !== null && b !== null
+  && JSON.stringify(a) === JSON.stringify(b));
 const INTEGER = /^(?:std::)?(?:u?int(?:8|16|32|64)?_t|size_t|ptrdiff_t|bool|(?:(?:un)?signed\s+)?(?:char|short|int|long|long\s+long)(?:\s+int)?|(?:un)?signed)$/;
 
 // What a variable is, from its type: 'reference', 'pointer' (however its
@@ -97,7 +101,7 @@ export function changesBetween(trace, from, to) {
       const id = key(frame, variable);
       if (found.has(id) || kindOf(variable) === 'reference' || variable.value === undefined || variable.value === null) continue;
       const was = frame.variables.find((v) => v.name === variable.name);
-      if (was && was.value !== variable.value) found.set(id, { variable: id, from: was.value ?? null, to: variable.value });
+      if (was && !same(was.value, variable.value)) found.set(id, { variable: id, from: was.value ?? null, to: variable.value });
     }
   });
   return [...found.values()];
