@@ -2,7 +2,8 @@
 """The check that keeps every message catalogue complete: each fault a
 translator can make fails it with the language and the message named, and
 the catalogues the page is built from pass it. The Spanish and Portuguese
-words follow the teachers' guide's glossary."""
+words follow the teachers' guide's glossary, and every message has a note
+for its translator."""
 
 import json
 import os
@@ -16,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 CHECK = os.path.join(ROOT, "walkthrough", "catalogues.py")
 SHIPPED = os.path.join(ROOT, "walkthrough", "messages")
+NOTES = os.path.join(ROOT, "walkthrough", "message-notes.json")
 GUIDE = os.path.join(ROOT, "docs", "teachers.md")
 GLOSSARY = "## A glossary: the page's words in Spanish and Brazilian Portuguese"
 TRANSLATED = ("es", "pt-BR")
@@ -116,6 +118,32 @@ def shipped(language):
 
 def forms(message):
     return {"": message} if isinstance(message, str) else message
+
+
+def named(text):
+    return set(re.findall(r"\{(\w+)\}", text))
+
+
+def note_faults(english, notes):
+    """What a translator is not told: a message with no note, a note that
+    leaves out one of its placeholders (and for a plural message, the
+    {count} that chooses its form), or names one it does not have."""
+    found = []
+    for key, message in english.items():
+        wanted = set().union(*(named(text) for text in forms(message).values()))
+        if not isinstance(message, str):
+            wanted.add("count")
+        if key not in notes:
+            found.append("message-notes.json has no note for %s: say where it shows%s" % (
+                key, "".join(" and what {%s} holds" % name for name in sorted(wanted))))
+            continue
+        for name in sorted(wanted - named(notes[key])):
+            found.append("message-notes.json: %s's note does not say what {%s} holds" % (key, name))
+        for name in sorted(named(notes[key]) - wanted):
+            found.append("message-notes.json: %s's note names {%s}, which the message does not have" % (key, name))
+    for key in sorted(set(notes) - set(english)):
+        found.append("message-notes.json: a note for %s, which en.json does not have" % key)
+    return found
 
 
 def glossary(path=GUIDE):
@@ -279,6 +307,37 @@ class Words(unittest.TestCase):
             with self.subTest(name):
                 pt = {"legend.waits": "uma função esperando", "frame.gone": "Nenhuma chamada resta."}
                 self.assertEqual(glossary_faults({"en": english, "es": es, "pt-BR": pt}, terms, []), found)
+
+
+class Notes(unittest.TestCase):
+    def test_every_message_has_a_note_naming_what_its_placeholders_hold(self):
+        with open(NOTES, encoding="utf-8") as stream:
+            notes = json.load(stream)
+        found = note_faults(shipped("en"), notes)
+        self.assertEqual(found, [], "\n".join(found))
+
+    def test_each_fault_fails_naming_the_message(self):
+        notes = {
+            "lead.call": "The call's sentence. {caller} calls {callee} from line {line}.",
+            "steps": "After the run: {count} steps.",
+            "mark.next": "On the line about to run.",
+        }
+        self.assertEqual(note_faults(ENGLISH, notes), [])
+        cases = [
+            ("a message with no note, as a key added later", {**ENGLISH, "mark.waits": "waits {line}"}, notes,
+             ["message-notes.json has no note for mark.waits: say where it shows and what {line} holds"]),
+            ("a placeholder left out", ENGLISH, {**notes, "lead.call": "The call's sentence: {caller} calls {callee}."},
+             ["message-notes.json: lead.call's note does not say what {line} holds"]),
+            ("the count of a plural message", {**ENGLISH, "steps": {"one": "took a step", "other": "took steps"}}, {
+                **notes, "steps": "After the run."}, ["message-notes.json: steps's note does not say what {count} holds"]),
+            ("a placeholder English no longer has", {**ENGLISH, "lead.call": "{caller} calls {callee}"}, notes,
+             ["message-notes.json: lead.call's note names {line}, which the message does not have"]),
+            ("a note for a message English lacks", ENGLISH, {**notes, "mark.gone": "Gone."},
+             ["message-notes.json: a note for mark.gone, which en.json does not have"]),
+        ]
+        for name, english, given, said_ in cases:
+            with self.subTest(name):
+                self.assertEqual(note_faults(english, given), said_)
 
 
 if __name__ == "__main__":
