@@ -385,9 +385,12 @@ test('the worksheet prints in Brazilian Portuguese, its key too', async () => {
   const text = (await printed(`${address('by-value', 'lesson', 1)}&lang=pt-BR`)).replace(/\s+/g, ' ');
   const pt = catalogue('pt-BR');
   assert.ok(text.includes(pt['page.title']), text.slice(0, 200));
-  for (let n = 1; n <= total; n += 1) assert.ok(text.includes(`Passo ${n} de ${total}`), `Passo ${n}`);
+  // Each question's step, and the key after them all.
   const key = text.indexOf(pt['key.heading']);
-  assert.ok(key > text.lastIndexOf(`Passo ${total} de ${total}`), 'the key comes last');
+  for (const { step } of Object.values(expected(trace))) {
+    const at = text.indexOf(`Passo ${step} de ${total}`);
+    assert.ok(at >= 0 && at < key, `Passo ${step}`);
+  }
   // The answers as the key gives them in Portuguese: numbers and output as
   // they are, main's variables by the catalogue's words.
   const said = (right) => (right === 'none of them' ? pt['question.line.none']

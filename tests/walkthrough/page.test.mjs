@@ -441,7 +441,7 @@ test('Run, then another version before the program has finished: what it printed
 
 test('printing gives the chosen version and view, every step in order with its heading', async () => {
   for (const [version, view, words] of [
-    ['by-reference', 'lesson', /first refers to main's x/],
+    ['by-reference', 'every', /first refers to main's x/],
     ['by-value', 'every', /first is a copy of main's x/],
   ]) {
     const total = shownSteps(traces[version], view).length;
@@ -461,7 +461,7 @@ test('printing gives the chosen version and view, every step in order with its h
   const text = await printed(pageUrl, (page) => choose(page, { version: 'by-value' }));
   assert.match(text, /By value \(the common mistake\)/);
   assert.doesNotMatch(text, /instructions of ours ran/);
-  const opened = await printed(pageUrl, openPanel);
+  const opened = await printed(address('by-reference', 'every', 1), openPanel);
   assert.match(opened, /stores 4 at 0x[0-9a-f]+: main's x changes from 3 to 4/);
 });
 

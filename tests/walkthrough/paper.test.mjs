@@ -113,7 +113,10 @@ test('a worksheet printed after the questions were answered on screen is as blan
       }
     }));
     const key = answered.indexOf('Answer key');
-    assert.ok(key > answered.lastIndexOf(`Step ${total} of ${total}`), `${version}: the key is not at the end`);
+    for (const [id, { step }] of asked) {
+      const at = answered.indexOf(`Step ${step} of ${total}`);
+      assert.ok(at >= 0 && at < key, `${version} ${id}: the key is not after its step`);
+    }
     const sheet = answered.slice(0, key);
     for (const { id, choice, right, answer, letter } of given) {
       assert.ok(!sheet.includes(answer), `${version} ${id}: "${answer}" on the worksheet`);
@@ -130,7 +133,9 @@ test('a worksheet printed after the questions were answered on screen is as blan
     ]).concat(['will print']);
     for (const [id, { step }] of asked) {
       const from = sheet.indexOf(`Step ${step} of ${total}`);
-      const to = step < total ? sheet.indexOf(`Step ${step + 1} of ${total}`, from) : sheet.length;
+      const next = sheet.indexOf('Step ', from + 1);
+      const to = next > from ? next : sheet.length;
+      assert.ok(from >= 0, `${version} ${id}: step ${step} not on the worksheet`);
       const words = giveaways.find((giveaway) => sheet.slice(from, to).includes(giveaway));
       assert.equal(words, undefined, `${version} ${id}: the worksheet's step ${step} says "${words}"`);
     }
@@ -150,17 +155,19 @@ describe('the printed listings: the routine main steps into, from its file, and 
         const ran = [...new Set(shownSteps(trace, view).map((index) => trace.steps[index])
           .filter((step) => step.event !== 'exit' && step.function === 'main').map((step) => step.line))]
           .sort((a, b) => a - b);
+        // Every line of the routine's file but the blank ones and the
+        // licence, and each file by its own name, as the learner knows it.
         const routineLines = trace.sources[routine].split('\n').map((code, n) => [n + 1, code])
-          .filter(([, code]) => code.trim() !== '');
+          .filter(([, code]) => code.trim() !== '' && !code.includes('SPDX-License-Identifier'));
         const want = flat([
-          `The routine main steps into, ${routine}, as this version writes it:`,
+          `The routine main steps into, ${routine.split('/').pop()}, as this version writes it:`,
           ...routineLines.map(([line, code]) => `${line} ${code}`),
-          `The lines of main the lesson runs, ${main}:`,
+          `The lines of main the lesson runs, ${main.split('/').pop()}:`,
           ...ran.map((line) => `${line} ${sourceLine(trace, { file: main, line })}`),
         ].join(' '));
         const text = flat(await printed(address(version, view, 1)));
         const from = text.indexOf('The routine');
-        const to = text.indexOf(view === 'lesson' ? `Step 1 of ${total}` : 'Trace table:');
+        const to = text.indexOf(view === 'lesson' ? 'Step ' : 'Trace table:', from);
         assert.ok(from > 0 && to > from, `${version}: no listings before the first step`);
         // A long file name may break at a hyphen on paper.
         const joined = (words) => words.replace(/-\s+/g, '-');
@@ -208,9 +215,13 @@ test('on paper each step boxes the variables the screen shows there: the lesson 
       const text = (await printed(address(version, view, 1))).replace(/\f/g, '\n');
       const end = text.includes('Answer key') ? text.indexOf('Answer key') : text.length;
       const { page, close } = await open(address(version, view, 1));
-      for (let n = 1; n <= total; n += 1) {
+      // The lesson prints as its worksheet: the steps its questions are at.
+      const numbers = view === 'lesson' ? Object.values(expected(trace)).map(({ step }) => step).sort((a, b) => a - b)
+        : steps.map((index, n) => n + 1);
+      for (const n of numbers) {
         const from = text.indexOf(`Step ${n} of ${total}`);
-        const to = n < total ? text.indexOf(`Step ${n + 1} of ${total}`, from) : end;
+        const next = text.indexOf('Step ', from + 1);
+        const to = next > from && next < end ? next : end;
         assert.ok(from >= 0 && to > from, `${version} ${view}: step ${n} not printed`);
         assert.deepEqual(boxedIn(text.slice(from, to)), want[n - 1], `${version} ${view} step ${n}: on paper`);
         await goTo(page, version, view, n, total);
@@ -219,5 +230,12 @@ test('on paper each step boxes the variables the screen shows there: the lesson 
       }
       await close();
     }
+  }
+});
+
+test('a lesson\'s worksheet fits in a few pages: at most five A4 sheets', async () => {
+  for (const version of versions) {
+    const pages = (await printed(address(version, 'lesson', 1))).split('\f').filter((page) => page.trim()).length;
+    assert.ok(pages <= 5, `${version}: ${pages} pages`);
   }
 });

@@ -479,7 +479,9 @@ test('printing gives a worksheet: each question at its step with a box per choic
     for (const [id, { step, right }] of Object.entries(want).sort((a, b) => a[1].step - b[1].step)) {
       const heading = flat.indexOf(`Step ${step} of ${total}`, from);
       const asked = flat.indexOf('Predict:', heading);
-      const next = step < total ? flat.indexOf(`Step ${step + 1} of ${total}`, heading) : flat.length;
+      // Up to the next step printed, or the key.
+      const next = [flat.indexOf('Step ', heading + 1), flat.indexOf('Answer key')].filter((at) => at > heading)
+        .reduce((a, b) => Math.min(a, b), flat.length);
       assert.ok(heading >= 0 && asked > heading && asked < next, `${version} ${id}: not at step ${step}`);
       // A box to tick before each choice, lettered in order, the right one among them.
       const boxes = (flat.slice(asked, next).match(/\u2610[^\u2610]+/g) || []).map((box) => box.slice(1).trim());
@@ -494,16 +496,18 @@ test('printing gives a worksheet: each question at its step with a box per choic
     const trace = traces[version];
     const lesson = shownSteps(trace, 'lesson').map((index) => trace.steps[index]).filter((s) => s.event !== 'exit');
     const routine = lesson.find((s) => s.function !== lesson[0].function);
-    const opening = flat.slice(0, flat.indexOf(`Step 1 of ${total}`));
+    const opening = flat.slice(0, flat.indexOf('Step '));
     const said = (file, line) => `${line} ${sourceLine(trace, { file, line }).trim().replace(/\s+/g, ' ')}`;
     trace.sources[routine.file].split('\n').forEach((code, n) => {
-      if (code.trim()) assert.ok(opening.includes(said(routine.file, n + 1)), `${version}: ${said(routine.file, n + 1)} not printed`);
+      if (code.trim() && !code.includes('SPDX-License-Identifier')) {
+        assert.ok(opening.includes(said(routine.file, n + 1)), `${version}: ${said(routine.file, n + 1)} not printed`);
+      } else if (code.trim()) assert.ok(!opening.includes(code.trim()), `${version}: the licence line printed`);
     });
     for (const step of lesson.filter((s) => s.function === lesson[0].function)) {
       assert.ok(opening.includes(said(step.file, step.line)), `${version}: ${said(step.file, step.line)} not printed`);
     }
     const key = flat.indexOf('Answer key');
-    assert.ok(key > flat.lastIndexOf(`Step ${total} of ${total}`), 'the answer key comes last');
+    for (const { step } of Object.values(want)) assert.ok(flat.indexOf(`Step ${step} of ${total}`) < key, 'the answer key comes last');
     for (const { right } of Object.values(want)) assert.match(flat.slice(key), new RegExp(`Answer: \\([a-z]\\) ${right.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\.`), right);
     assert.match(flat.slice(key), version === 'by-value' ? /first is a copy of main's x/ : /Why: /);
   }

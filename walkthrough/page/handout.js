@@ -18,6 +18,10 @@ export const Handout = (() => {
 
   const numbered = (trace, file, lines) => element('pre', { class: 'listing' },
     lines.map((line) => `${String(line).padStart(3)}  ${Model.codeAt(trace, file, line)}`).join('\n'));
+  // A file as the learner knows it, by its own name, not the build's folders.
+  const named = (file) => file.split('/').pop();
+  // A licence line is the project's, not the lesson's.
+  const LICENCE = /^\s*\/\/\s*SPDX-License-Identifier:/;
 
   // What a worksheet's questions are answered from, on paper alone: the
   // routine the lesson steps into, whole, and the lines of its caller that
@@ -27,11 +31,14 @@ export const Handout = (() => {
     const caller = steps.length ? steps[0].function : undefined;
     const routine = steps.find((step) => step.function !== caller);
     if (!routine) return [];
-    const whole = (trace.sources[routine.file] || '').split('\n').map((text, n) => n + 1)
-      .filter((line) => Model.codeAt(trace, routine.file, line).trim() !== '');
+    const whole = (trace.sources[routine.file] || '').split('\n').map((text, n) => n + 1).filter((line) => {
+      const code = Model.codeAt(trace, routine.file, line);
+      return code.trim() !== '' && !LICENCE.test(code);
+    });
     const ran = [...new Set(steps.filter((step) => step.function === caller).map((step) => step.line))].sort((a, b) => a - b);
-    return [element('p', {}, say('worksheet.routine', { function: caller, file: routine.file })), numbered(trace, routine.file, whole),
-      element('p', {}, say('worksheet.caller', { function: caller, file: steps[0].file })),
+    return [element('p', {}, say('worksheet.routine', { function: caller, file: named(routine.file) })),
+      numbered(trace, routine.file, whole),
+      element('p', {}, say('worksheet.caller', { function: caller, file: named(steps[0].file) })),
       numbered(trace, steps[0].file, ran)];
   }
 
@@ -41,7 +48,11 @@ export const Handout = (() => {
     section.replaceChildren(element('h1', {}, say('page.title')), element('p', {}, title));
     if (questions.length) section.append(element('article', { class: 'worksheet-sources' }, ...sources(trace, shownSteps)));
     const total = shownSteps.length;
+    // A worksheet is its questions, each with the step and the memory it is
+    // asked from: the steps between would answer them before the key.
+    const printed = questions.length ? new Set(questions.map((question) => question.at)) : null;
     shownSteps.forEach((index, n) => {
+      if (printed && !printed.has(n)) return;
       const step = trace.steps[index];
       const before = n > 0 ? shownSteps[n - 1] : undefined;
       // A worksheet asks before it shows: the answers are in the key, and
