@@ -98,11 +98,12 @@ export const drawn = (page, version, view, step) => page.waitForSelector(version
 // served from 127.0.0.1 needs the network on.
 // The browser speaks English unless a test says otherwise, whatever this
 // machine's own language; `languages`, a whole list of the learner's, as
-// a browser set to several gives it.
+// a browser set to several gives it. The clock's time zone is this
+// machine's unless a test names one.
 export async function newPage({ width = 1280, scheme = 'light', forcedColors = 'none', javaScript = true,
-  offline = true, locale = 'en-US', languages = null } = {}) {
+  offline = true, locale = 'en-US', languages = null, timezoneId = undefined } = {}) {
   const context = await browser.newContext({ offline, viewport: { width, height: 900 },
-    colorScheme: scheme, forcedColors, javaScriptEnabled: javaScript, locale });
+    colorScheme: scheme, forcedColors, javaScriptEnabled: javaScript, locale, timezoneId });
   const page = await context.newPage();
   const problems = [];
   const requests = [];

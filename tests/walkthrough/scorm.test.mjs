@@ -14,7 +14,7 @@ import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  drawn, manifest as made, newPage, shownSteps, summaryOf, traces, until, versions, work, marked,
+  drawn, expected, manifest as made, newPage, shownSteps, summaryOf, traces, until, versions, work, marked,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
@@ -96,18 +96,19 @@ function fakeApi(kind) {
 // `depth` 2 with a frame between; `given`, values scorm-again's
 // LMSGetValue answers with instead of its own, as a site that keeps more
 // than it should; with `stopped`, the page's clock stands still but for
-// what a test moves it on by (window.later, in milliseconds). The page's
-// frame, once its step is drawn and, with an API, once it has started the
-// session.
-async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {}, stopped = false } = {}) {
-  const opened = await newPage({ offline: false });
+// what a test moves it on by (window.later, in milliseconds), from the
+// launch or from the instant `stopped` gives, in the time zone `zone`. The
+// page's frame, once its step is drawn and, with an API, once it has
+// started the session.
+async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {}, stopped = false, zone } = {}) {
+  const opened = await newPage({ offline: false, timezoneId: zone });
   const { page } = opened;
   if (stopped) {
-    await page.addInitScript(() => {
+    await page.addInitScript((from) => {
       if (!window.location.pathname.startsWith('/package/')) return;
-      const now = Date.now();
+      const now = from ?? Date.now();
       Date.now = () => now + (window.later || 0);
-    });
+    }, typeof stopped === 'number' ? stopped : null);
   }
   await page.goto(`${origin}/launch.html`);
   await page.evaluate(([kind, data, fake, src, instead]) => {
@@ -216,6 +217,14 @@ async function walk(frame, pick) {
 }
 
 const LETTERS = 'abcdefghijklmnopqrstuvwxyz';
+// SCORM 1.2's CMITime as a run-time takes an interaction's (a point on a
+// 24-hour clock), and its CMITimespan (hours in two to four digits).
+const CMI_TIME = /^(?:[01]\d|2[0-3]):[0-5]\d:[0-5]\d$/;
+const CMI_TIMESPAN = /^\d{2,4}:[0-5]\d:[0-5]\d(?:\.\d{1,2})?$/;
+const timedAsScormHasIt = (item) => {
+  assert.match(item.time, CMI_TIME, `${item.id}'s time`);
+  assert.match(item.latency, CMI_TIMESPAN, `${item.id}'s latency`);
+};
 let session = null; // what the first launch left with the site
 
 describe('a course site\'s run-time hears the lesson and resumes it', () => {
@@ -257,6 +266,7 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
       assert.ok(LETTERS.slice(0, given.choices.length).includes(pattern), pattern);
       assert.equal(pattern === item.student_response, given.correct === 'true');
       assert.equal(item.result, given.correct === 'true' ? 'correct' : 'wrong');
+      timedAsScormHasIt(item);
       // A wrong answer that shows a misconception is linked to it.
       assert.deepEqual(listOf(item.objectives).map((objective) => objective.id),
         given.misconception ? [given.misconception] : [], item.id);
@@ -452,6 +462,7 @@ test('each move is an interaction linked to the misconception it shows; the move
     assert.equal(item.result, correct);
     if (pattern) assert.deepEqual(patternsOf(item), [pattern], id);
     assert.ok(item.student_response.length > 0 && item.student_response.length <= 255);
+    timedAsScormHasIt(item);
     assert.deepEqual(listOf(item.objectives).map((objective) => objective.id), misconception ? [misconception] : []);
   });
   // The teachers' guide's examples of a move are what the page sends.
@@ -507,6 +518,7 @@ test('a move shown is not a move performed: apart on screen, in the site\'s data
   ]);
   // Shown, the learner gave nothing, and the site has what was shown.
   assert.equal(moves[0].student_response, '');
+  moves.forEach(timedAsScormHasIt);
   assert.ok(patternsOf(moves[0])[0].length > 0);
   const kept = JSON.parse(cmi.suspend_data);
   assert.deepEqual([kept.m, kept.s], [{ [version]: [done.n] }, { [version]: [shown.n] }]);
@@ -565,6 +577,83 @@ test('an hour, two minutes and three seconds on the page is SCORM 1.2\'s 0001:02
   await leave(page);
   assert.equal((await held(page)).core.session_time, '0001:02:03.00');
   await close();
+});
+
+describe('each prediction and move is timed: when the learner answered, and how long after its step was first shown', () => {
+  // The page's clock stopped at 07:08:09 UTC, 12:38:09 in Kolkata, and
+  // moved on only by the test. The waits, in milliseconds, and what the
+  // site must hear of each: its clock time there and its latency.
+  const START = Date.UTC(2031, 4, 6, 7, 8, 9);
+  const ZONE = 'Asia/Kolkata';
+  const first = versions[0];
+  const trace = traces[first];
+  const [asked, askedNext] = Object.entries(expected(trace)).sort(([, a], [, b]) => a.step - b.step);
+  const [moved, shownMove] = movesOf(trace);
+  const lessonAt = (question) => `#step=${question.step}`;
+  const simulateAt = (move) => `#view=simulate&step=${move.n + 1}`;
+
+  test('on a site that keeps them', async () => {
+    assert.ok(asked[1].step > 1, 'the first question is at the first step, where the page opens');
+    const { page, frame, problems, close } = await launch({ stopped: START, zone: ZONE });
+    const wait = (milliseconds) => frame.evaluate((more) => { window.later = (window.later || 0) + more; }, milliseconds);
+    const answer = async (id) => {
+      const box = frame.locator(`[data-question="${id}"]`);
+      await box.locator('input[type=radio]').first().check();
+      await box.locator('[data-check]').click();
+    };
+    // An hour on the first step, then a minute and a half on the question.
+    await wait(3600000);
+    await goTo(frame, lessonAt(asked[1]));
+    await wait(95250);
+    await answer(asked[0]);
+    // The next question: stepped away from and back to, timed from its
+    // step's first showing.
+    await goTo(frame, lessonAt(askedNext[1]));
+    await wait(20000);
+    await goTo(frame, `#step=${askedNext[1].step - 1}`);
+    await wait(10000);
+    await goTo(frame, lessonAt(askedNext[1]));
+    await wait(5000);
+    await answer(askedNext[0]);
+    // A move performed, box by box, after 42 seconds; another shown after 7.5.
+    await goTo(frame, simulateAt(moved));
+    await wait(42000);
+    const parts = moved.kind === 'store' ? moved.changes : [null];
+    for (const change of parts) await perform(frame, moved.kind, rightMove(moved, change));
+    await goTo(frame, simulateAt(shownMove));
+    await wait(7500);
+    await frame.click('[data-simulate-show]');
+    const heard = interactionsOf(await held(page)).map((item) => [item.result === 'neutral' ? 'shown' : item.type,
+      item.time, item.latency]);
+    assert.deepEqual(heard, [
+      ['choice', '13:39:44', '0000:01:35.25'],
+      ['choice', '13:40:19', '0000:00:35.00'],
+      ...parts.map(() => ['fill-in', '13:41:01', '0000:00:42.00']),
+      ['shown', '13:41:08', '0000:00:07.50'],
+    ]);
+    assert.deepEqual(problems, []);
+    await close();
+  });
+
+  test('on a site that refuses them, each is heard whole all the same', async () => {
+    const { page, frame, problems, close } = await launch({ stopped: START, zone: ZONE });
+    await page.evaluate(() => {
+      const own = window.API.LMSSetValue;
+      window.API.LMSSetValue = (element, value) => (/\.(time|latency)$/.test(element) ? 'false'
+        : own.call(window.API, element, value));
+    });
+    await goTo(frame, lessonAt(asked[1]));
+    const box = frame.locator(`[data-question="${asked[0]}"]`);
+    await box.locator('input[type=radio]').first().check();
+    await box.locator('[data-check]').click();
+    await goTo(frame, simulateAt(shownMove));
+    await frame.click('[data-simulate-show]');
+    const heard = interactionsOf(await held(page)).map((item) => [item.type, item.result, item.time, item.latency]);
+    assert.deepEqual(heard.map(([type, result]) => type.length > 0 && result.length > 0), [true, true]);
+    assert.deepEqual(heard.map(([, , time, latency]) => [time, latency]), [['', ''], ['', '']]);
+    assert.deepEqual(problems, []);
+    await close();
+  });
 });
 
 test('a page kept for going back stays in its session; one left for good ends it', async () => {

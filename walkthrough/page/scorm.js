@@ -43,6 +43,15 @@ import { Simulate } from './simulate.js';
   // by its id: the objectives report lists them per learner.
   const objectives = new Map(); // id -> its index at the site
   let objectiveCount = 0; // objectives the site holds, ours or not
+  // When the learner first saw each step, by version, view and step: a
+  // prediction is timed from its question's step, a move from its own.
+  // Heard from the first step on, before the site is even looked for.
+  const firstShown = new Map();
+  const shownKey = (version, view, at) => `${version} ${view} ${at}`;
+  function seen(place) {
+    const key = shownKey(place.version, place.view, place.at);
+    if (!firstShown.has(key)) firstShown.set(key, Date.now());
+  }
 
   function reach(start) {
     let frame = start;
@@ -236,6 +245,7 @@ import { Simulate } from './simulate.js';
     logged += 1;
     set(`${at}.id`, `${version}.${question.id}`.replace(/[^A-Za-z0-9_.-]/g, '_'));
     set(`${at}.type`, 'choice');
+    timed(at, shownKey(version, 'lesson', question.at));
     const mistake = Questions.mistakeOf(question, choice);
     if (mistake) {
       objective(mistake);
@@ -257,6 +267,7 @@ import { Simulate } from './simulate.js';
     logged += 1;
     set(`${n}.id`, `${version}.step${at + 1}.line${line}.${kind}`.replace(/[^A-Za-z0-9_.-]/g, '_'));
     set(`${n}.type`, 'fill-in');
+    timed(n, shownKey(version, 'simulate', at));
     if (misconception) {
       objective(misconception);
       set(`${n}.objectives.0.id`, misconception);
@@ -268,12 +279,26 @@ import { Simulate } from './simulate.js';
     commit();
   }
 
-  // SCORM 1.2's HHHH:MM:SS.SS.
+  // SCORM 1.2's HHHH:MM:SS.SS; a clock set back in between is no time.
   function timespan(milliseconds) {
-    const hundredths = Math.min(Math.floor(milliseconds / 10), 9999 * 360000 + 359999);
+    const hundredths = Math.min(Math.max(0, Math.floor(milliseconds / 10)), 9999 * 360000 + 359999);
     const pad = (value, width) => String(value).padStart(width, '0');
     return `${pad(Math.floor(hundredths / 360000), 4)}:${pad(Math.floor(hundredths / 6000) % 60, 2)}:`
       + `${pad(Math.floor(hundredths / 100) % 60, 2)}.${pad(hundredths % 100, 2)}`;
+  }
+
+  // SCORM 1.2's HH:MM:SS, on the learner's clock.
+  function clock(milliseconds) {
+    const at = new Date(milliseconds);
+    return [at.getHours(), at.getMinutes(), at.getSeconds()].map((part) => String(part).padStart(2, '0')).join(':');
+  }
+
+  // An interaction's time, when the learner answered, and its latency, how
+  // long after its step was first shown: for a class's report.
+  function timed(at, key) {
+    const now = Date.now();
+    set(`${at}.time`, clock(now));
+    set(`${at}.latency`, timespan(now - (firstShown.has(key) ? firstShown.get(key) : now)));
   }
 
   function leave(event) {
@@ -323,6 +348,9 @@ import { Simulate } from './simulate.js';
     document.addEventListener('performed', (event) => performed(event.detail));
     window.addEventListener('pagehide', leave);
   }
+
+  document.addEventListener('placed', (event) => seen(event.detail));
+  if (Controls.place()) seen(Controls.place());
 
   const loaded = new Promise((done) => (document.readyState === 'loading'
     ? document.addEventListener('DOMContentLoaded', done, { once: true }) : done()));
