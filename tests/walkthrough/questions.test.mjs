@@ -9,9 +9,8 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  catalogue,
-  address, choiceByWords, choose, axeViolations, drawn, expected, goTo, lines, open, pageBuiltFrom, pageUrl, printed,
-  inExchange, screens, shownSteps, sourceLine, traces, work,
+  address, catalogue, choiceByWords, choose, axeViolations, drawn, expected, goTo, labelOf, lines, open, pageBuiltFrom,
+  pageUrl, printed, inExchange, screens, shownSteps, sourceLine, traces, work,
 } from './browser.mjs';
 
 
@@ -414,6 +413,46 @@ test('the score at the last step counts right, wrong and unanswered', async () =
   await page.keyboard.press('End');
   assert.match(await page.textContent('[data-score]'), /^You predicted 0 of 3 right \(0 right, 0 wrong, 3 unanswered\)/);
   await close();
+});
+
+// At the first version's last step, what the score suggests once the
+// learner has answered all, one or none of each version's questions (by
+// its place on the switch): a version to try next, by its place, or that
+// every version is done; none at all where only this one is left.
+describe('the end suggests a version still to do, or says all are done', { concurrency: 2 }, () => {
+  const ALL_DONE = 'You have answered every question of every version.';
+  const last = versions.length - 1;
+  const others = versions.map((_, n) => n).slice(1);
+  const cases = [
+    ['nothing answered yet: the next on the switch', {}, 1],
+    ['the next partly answered: still the next', { 1: 'one' }, 1],
+    ['the next wholly answered: the one after it', { 1: 'all' }, 2],
+    ['all but the last others done: the last', Object.fromEntries(others.slice(0, -1).map((n) => [n, 'all'])), last],
+    ['every other done, this one not: step back, no other to try', Object.fromEntries(others.map((n) => [n, 'all'])), null],
+    ['every version done', Object.fromEntries([0, ...others].map((n) => [n, 'all'])), 'done'],
+  ];
+  for (const [name, answered, suggests] of cases) {
+    test(name, async () => {
+      const { page, problems, close } = await open(address(versions[0], 'lesson', 1));
+      for (const [n, how] of Object.entries(answered)) {
+        const version = versions[n];
+        const asked = Object.entries(expected(traces[version])).sort(([, a], [, b]) => a.step - b.step);
+        for (const [id, { step, right }] of how === 'one' ? asked.slice(0, 1) : asked) {
+          await goTo(page, version, 'lesson', step);
+          await answer(page, id, right);
+        }
+      }
+      await goTo(page, versions[0], 'lesson', shownSteps(traces[versions[0]], 'lesson').length);
+      const score = await page.textContent('[data-score]');
+      const tried = versions.filter((version) => score.includes(`try another version, \u201C${labelOf(version)}\u201D`));
+      if (typeof suggests === 'number') assert.deepEqual(tried, [versions[suggests]], score);
+      else assert.deepEqual(tried, [], score);
+      assert.equal(score.includes(ALL_DONE), suggests === 'done', score);
+      assert.equal(score.includes('Step back to a question you passed'), !answered[0], score);
+      assert.deepEqual(problems, []);
+      await close();
+    });
+  }
 });
 
 test('a checked question stays closed: no other choice, no second Check, the score keeps the first', async () => {

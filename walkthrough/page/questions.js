@@ -352,16 +352,23 @@ export const Questions = (() => {
     return box;
   }
 
+  // Done: every question a version asks checked. One with no answer given
+  // is not, and its trace may not be read yet.
+  const done = (version) => answersOf(version).size > 0
+    && of(Versions.traceOf(version)).every((q) => Boolean((answersOf(version).get(q.id) || {}).checked));
+
+  // The score, and the next version still to do, in the switch's order;
+  // with none left and nothing here either, that all are done.
   function score(version, questions) {
     const given = answersOf(version);
     const checked = questions.filter((q) => given.has(q.id) && given.get(q.id).checked);
     const right = checked.filter((q) => chosenOf(q, given.get(q.id)) === q.right).length;
     const unanswered = questions.length - checked.length;
-    const others = Versions.names.filter((name) => name !== version);
-    const untried = others.find((name) => ![...answersOf(name).values()].some((a) => a.checked)) || others[0];
+    const next = Versions.names.find((name) => name !== version && !done(name));
     const said = [say('score.summary', { right, total: questions.length, wrong: checked.length - right, unanswered })];
     if (unanswered) said.push(say('score.step-back'));
-    if (untried) said.push(say(unanswered ? 'score.then-try' : 'score.now-try', { version: quoted(Versions.labelOf(untried)) }));
+    if (next) said.push(say(unanswered ? 'score.then-try' : 'score.now-try', { version: quoted(Versions.labelOf(next)) }));
+    else if (!unanswered) said.push(say('score.all-done'));
     return said.join(' ');
   }
 
