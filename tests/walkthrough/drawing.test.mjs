@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, labelOf, open, openPanel, program, shownSteps, traces,
+  address, arrowsSeen, labelOf, open, openPanel, program, screens, shownSteps, traces,
 } from './browser.mjs';
 
 const versions = Object.keys(traces);
@@ -126,6 +126,68 @@ describe('each arrow goes its own way from its own row to the row it names, at e
             assert.ok(share < 0.2, `step ${n}: ${Math.round(share * 100)}% of ${a}'s arrow runs along ${b}'s`);
           }
         }
+        assert.deepEqual(problems, []);
+        await close();
+      });
+    }
+  }
+});
+
+// Every address on screen in the memory drawing and the machine panel,
+// found in the text as a learner reads it, and how many lines its
+// characters are drawn on; with how far the page scrolls sideways.
+const addressesSeen = (page) => page.evaluate(() => {
+  const found = [];
+  // The text of each cell, item and paragraph read whole, over the nodes
+  // it may be split into.
+  const blocks = new Map();
+  for (const root of document.querySelectorAll('#frames, .machine-body, [data-shipped]')) {
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const block = node.parentElement.closest('td, th, caption, li, p, h3');
+      if (!blocks.has(block)) blocks.set(block, []);
+      blocks.get(block).push(node);
+    }
+  }
+  for (const nodes of blocks.values()) {
+    const text = nodes.map((node) => node.data).join('');
+    for (const match of text.matchAll(/0x[0-9a-f]+/gi)) {
+      const range = document.createRange();
+      const place = (at) => {
+        let left = at;
+        for (const node of nodes) {
+          if (left <= node.data.length) return [node, left];
+          left -= node.data.length;
+        }
+        return [nodes.at(-1), nodes.at(-1).data.length];
+      };
+      range.setStart(...place(match.index));
+      range.setEnd(...place(match.index + match[0].length));
+      const drawn = [...range.getClientRects()].filter((rect) => rect.width > 0);
+      if (!drawn.length) continue;
+      found.push({ address: match[0], lines: new Set(drawn.map((rect) => Math.round(rect.top))).size });
+    }
+  }
+  return { found, sideways: document.documentElement.scrollWidth - document.documentElement.clientWidth };
+});
+
+// At a phone's width and a desktop's, light and dark, and with the panes
+// side by side on a small screen.
+describe('no address breaks over two lines, and the page never scrolls sideways', { concurrency: 3 }, () => {
+  for (const version of versions) {
+    for (const [width, scheme] of [...screens, [1100, 'light']]) {
+      test(`${version}, ${width} px, ${scheme}`, async () => {
+        const steps = shownSteps(traces[version], 'every');
+        const { page, problems, close } = await open(address(version, 'every', 1), { width, scheme });
+        await openPanel(page);
+        let seen = 0;
+        for await (const n of walk(page, steps.length)) {
+          const { found, sideways } = await addressesSeen(page);
+          seen += found.length;
+          assert.deepEqual(found.filter((a) => a.lines !== 1), [], `step ${n}`);
+          assert.equal(sideways, 0, `step ${n}: the page scrolls ${sideways} px sideways`);
+        }
+        assert.ok(seen > 0, 'no address on screen');
         assert.deepEqual(problems, []);
         await close();
       });

@@ -27,6 +27,20 @@ export const Draw = (() => {
     return node;
   }
 
+  // Text with each address in it set apart, as one word that never breaks
+  // over two lines, whatever the width.
+  function addressed(text) {
+    const parts = [];
+    let at = 0;
+    for (const match of text.matchAll(/0x[0-9a-f]+/gi)) {
+      if (match.index > at) parts.push(text.slice(at, match.index));
+      parts.push(element('span', { class: 'address' }, match[0]));
+      at = match.index + match[0].length;
+    }
+    if (at < text.length) parts.push(text.slice(at));
+    return parts;
+  }
+
   // -------------------------------------------------------------------
   // The sources
   // -------------------------------------------------------------------
@@ -132,18 +146,17 @@ export const Draw = (() => {
     const id = Model.key(frame, variable);
     const was = old ? old.get(id) : undefined;
     const changed = old !== null && old.has(id) && variable.value !== undefined && !Model.same(variable.value, was);
-    const value = element('span', { class: 'value' }, Facts.shown(variable.value));
+    const value = element('span', { class: 'value' }, ...addressed(Facts.shown(variable.value)));
     const relation = Facts.relationText(trace, index, frame, variable, asking);
     const row = element('tr', onScreen ? { 'data-variable': id } : {},
       element('th', { scope: 'row' }, variable.name),
       element('td', { class: 'type' }, variable.type),
-      element('td', { class: 'where' }, variable.refers_to !== undefined
-        ? say('where.refers', { address: variable.refers_to }) : (variable.address || '')),
-      element('td', {}, value, changed
-        ? element('span', { class: 'badge' }, was === undefined ? say('badge.set') : say('badge.changed', { value: was }))
-        : null),
-      element('td', { class: 'refers' }, relation ? `${variable.refers_to !== undefined
-        || Model.pointsTo(variable) !== undefined ? '\u2190 ' : ''}${relation}` : ''));
+      element('td', { class: 'where' }, ...addressed(variable.refers_to !== undefined
+        ? say('where.refers', { address: variable.refers_to }) : (variable.address || ''))),
+      element('td', {}, value, changed ? element('span', { class: 'badge' },
+        ...addressed(was === undefined ? say('badge.set') : say('badge.changed', { value: Facts.shown(was) }))) : null),
+      element('td', { class: 'refers' }, ...addressed(relation ? `${variable.refers_to !== undefined
+        || Model.pointsTo(variable) !== undefined ? '\u2190 ' : ''}${relation}` : '')));
     if (changed) row.classList.add('changed');
     if (variable.value === undefined) row.classList.add('unset');
     return row;
@@ -273,5 +286,5 @@ export const Draw = (() => {
     arrows(trace, index);
   }
 
-  return { element, sources, compiled, foldSources, step, frames, arrows };
+  return { element, addressed, sources, compiled, foldSources, step, frames, arrows };
 })();

@@ -11,7 +11,7 @@ import * as Model from './model.js';
 import { Draw } from './draw.js';
 
 export const Machine = (() => {
-  const { element } = Draw;
+  const { element, addressed } = Draw;
   const { say } = Messages;
 
   // The instructions between the step shown before and this one.
@@ -77,8 +77,9 @@ export const Machine = (() => {
     for (const [name, value] of Object.entries(instruction.registers || {})) said.push(registerWords(name, value, seen));
     for (const change of instruction.changes || []) said.push(changeWords(instruction, change, seen, order));
     return element('li', { 'data-address': instruction.address },
-      element('code', { class: 'instruction' }, instruction.text.replace(/\s+/g, ' ')),
-      said.length ? element('span', { class: 'did' }, say('machine.did', { actions: Messages.clauses(said) })) : null);
+      element('code', { class: 'instruction' }, ...addressed(instruction.text.replace(/\s+/g, ' '))),
+      said.length ? element('span', { class: 'did' }, ...addressed(say('machine.did', { actions: Messages.clauses(said) })))
+        : null);
   }
 
   // An instruction as two builds can share it: the code addresses and
@@ -135,8 +136,8 @@ export const Machine = (() => {
     }
     const quote = (list) => (differs < list.length ? list[differs].replace(/\s+/g, ' ') : say('compare.nothing'));
     return element('p', { class: 'compare', 'data-compare': 'different' },
-      say('compare.different', { version: label, name: label, reference: program, count: here.length,
-        theirs: theirs.length, number: differs + 1, mine: quote(here), other: quote(theirs) }));
+      ...addressed(say('compare.different', { version: label, name: label, reference: program, count: here.length,
+        theirs: theirs.length, number: differs + 1, mine: quote(here), other: quote(theirs) })));
   }
 
   function words(trace, index, before, reference, labels) {
@@ -189,7 +190,7 @@ export const Machine = (() => {
     const list = element('ol', { class: 'instructions' });
     for (const instruction of entry.instructions) {
       list.append(element('li', {}, element('code', { class: 'instruction' },
-        `${instruction.address}  ${instruction.text.replace(/\s+/g, ' ')}`)));
+        ...addressed(`${instruction.address}  ${instruction.text.replace(/\s+/g, ' ')}`))));
     }
     return [element('h3', {}, heading), element('p', { 'data-memory': '' }, memoryWords(entry)), list];
   }
