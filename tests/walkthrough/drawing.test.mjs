@@ -138,13 +138,18 @@ describe('each arrow goes its own way from its own row to the row it names, at e
 // characters are drawn on; with how far the page scrolls sideways.
 const addressesSeen = (page) => page.evaluate(() => {
   const found = [];
-  // The text of each cell, item and paragraph read whole, over the nodes
-  // it may be split into.
+  // The text of each box drawn (a cell, an item, a paragraph, a badge) read
+  // whole, over the inline nodes it may be split into.
+  const boxOf = (node) => {
+    let box = node.parentElement;
+    while (getComputedStyle(box).display === 'inline') box = box.parentElement;
+    return box;
+  };
   const blocks = new Map();
   for (const root of document.querySelectorAll('#frames, .machine-body, [data-shipped]')) {
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      const block = node.parentElement.closest('td, th, caption, li, p, h3');
+      const block = boxOf(node);
       if (!blocks.has(block)) blocks.set(block, []);
       blocks.get(block).push(node);
     }
