@@ -163,9 +163,10 @@ test('printing the by-pointer version gives its own words', async () => {
   assert.match(text, /By pointer \(the C way\), main and exchange_values\./);
   assert.match(text, /first\s+holds\s+the\s+address\s+of\s+main's\s+x;\s+\*first\s+is\s+main's\s+x/);
   assert.doesNotMatch(text, /first refers to/);
-  // With the machine panel open, each step of exchange_values compared.
-  const opened = await printed(address('by-pointer', 'lesson', 1), openPanel);
-  const inside = shownSteps(trace, 'lesson').filter((index) => inExchange(trace.steps[index])).length;
+  // With the machine panel open, each step of exchange_values compared:
+  // every step is printed in every traced line, not on the worksheet.
+  const opened = await printed(address('by-pointer', 'every', 1), openPanel);
+  const inside = shownSteps(trace, 'every').filter((index) => inExchange(trace.steps[index])).length;
   assert.equal(opened.replace(/\s+/g, ' ').match(/By pointer \(the C way\) ran the same \d+ instructions? as By reference \(this program\) to reach this step/g).length, inside);
 });
 
