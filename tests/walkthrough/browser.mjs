@@ -144,6 +144,9 @@ export const Model = await import(pathToFileURL(join(process.env.SOURCE_DIR, 'wa
 export const lessonVariables = (trace) => Model.exchangeUses(trace);
 export const shownSteps = (trace, view) => Model.stepsOf(trace, view);
 export const tasksOf = (trace) => Model.tasksOf(trace);
+// Whether a variable is a pointer, by its type however its constness is
+// written (walkthrough.model's table of types).
+export const isPointer = (v) => Model.kindOf(v) === 'pointer';
 export const inExchange = (step) => step.frames.at(-1)?.function === 'exchange_values';
 export const mainValue = (step, name) => step.frames[0]?.variables.find((v) => v.name === name)?.value;
 export const address = (version, view, n) => `${pageUrl}#version=${version}&view=${view}&step=${n}`;

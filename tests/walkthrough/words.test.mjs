@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import {
+import { isPointer,
   address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, open, openPanel, pageLanguages,
   printed, shownSteps, sourceLine, summaryOf, traces, goTo, handoutMade,
 } from './browser.mjs';
@@ -17,7 +17,7 @@ const versions = Object.keys(traces);
 const shown = (value) => (value === undefined ? 'not set yet' : String(value));
 const variable = (step, functionName, name) => step.frames.find((f) => f.function === functionName)
   ?.variables.find((v) => v.name === name);
-const isPointer = (v) => /\*\s*$/.test(v.type) && /^0x[0-9a-f]+$/i.test(String(v.value));
+const pointsSomewhere = (v) => isPointer(v) && /^0x[0-9a-f]+$/i.test(String(v.value));
 // Whose variable lives at an address, as "function.name".
 function ownerAt(step, address) {
   for (const frame of step.frames) {
@@ -56,11 +56,11 @@ function checkRelation(trace, index, frame, claim) {
   if (how === 'refers to') {
     assert.equal(mine.refers_to, theirs.address, `${claim}: ${frame}'s ${name} refers to ${mine.refers_to}`);
   } else if (how === 'holds the address of') {
-    assert.ok(isPointer(mine) && mine.refers_to === undefined, `${claim}: ${name} is no pointer (${mine.type})`);
+    assert.ok(pointsSomewhere(mine) && mine.refers_to === undefined, `${claim}: ${name} is no pointer (${mine.type})`);
     assert.equal(mine.value, theirs.address, claim);
     assert.ok(claim.includes(`; *${name} is ${owner}'s ${target}`), `${claim}: says not what *${name} is`);
   } else {
-    assert.ok(mine.refers_to === undefined && !isPointer(mine), `${claim}: ${name} is no copy (${mine.type})`);
+    assert.ok(mine.refers_to === undefined && !pointsSomewhere(mine), `${claim}: ${name} is no copy (${mine.type})`);
     assert.notEqual(mine.address, theirs.address, `${claim}: at the same address`);
     const entry = trace.steps[entryOf(trace, index)];
     assert.equal(variable(entry, frame, name).value, variable(entry, owner, target).value, `${claim}: not copied`);
@@ -114,12 +114,12 @@ function checkSentence(trace, index, before, said, used = null) {
     [/nothing is copied, /, () => assert.ok(parameters().every((v) => v.refers_to !== undefined), said)],
     // Some copied and some not: each said for itself, never "nothing is copied".
     [/each parameter is its own kind: /, () => {
-      const kinds = new Set(parameters().map((v) => (v.refers_to !== undefined ? 'refers' : isPointer(v) ? 'points' : 'copy')));
+      const kinds = new Set(parameters().map((v) => (v.refers_to !== undefined ? 'refers' : pointsSomewhere(v) ? 'points' : 'copy')));
       assert.ok(kinds.size > 1, said);
     }],
-    [/the values are copied: /, () => assert.ok(parameters().every((v) => v.refers_to === undefined && !isPointer(v)), said)],
+    [/the values are copied: /, () => assert.ok(parameters().every((v) => v.refers_to === undefined && !pointsSomewhere(v)), said)],
     [/the addresses are copied, each into a pointer at its own address: /, () => assert.ok(parameters()
-      .every((v) => isPointer(v) && v.address !== undefined), said)],
+      .every((v) => pointsSomewhere(v) && v.address !== undefined), said)],
     [/((?:&\w+(?:, | and )?)+) on line (\d+) take the addresses of (\w+)'s ([\w, ]+?)(?=;)/, (m) => {
       const caller = step.frames.at(-2);
       const taken = m[1].split(/, | and /);
@@ -140,7 +140,7 @@ function checkSentence(trace, index, before, said, used = null) {
       if (m[5]) {
         const through = variable(step, callee, m[7]);
         if (m[6]) {
-          assert.ok(isPointer(through) && through.value === now.address, `${said}: ${m[7]} does not hold ${key}'s address`);
+          assert.ok(pointsSomewhere(through) && through.value === now.address, `${said}: ${m[7]} does not hold ${key}'s address`);
           assert.equal(Number(m[9]), previous.line);
           assert.ok(sourceLine(trace, previous).includes(`*${m[7]}`), sourceLine(trace, previous));
         } else {
