@@ -183,7 +183,8 @@ export function expected(trace) {
       .map((change) => `main's ${change.variable.slice(5)}`))];
     found.line = { step: assign + 1, right: changed.length ? changed.join(' and ') : 'none of them' };
   }
-  found.return = { step: back, right: String(mainValue(steps[back], 'x')) };
+  // Unless the routine hands back a value, which main's line then takes.
+  if (!steps[back].returned) found.return = { step: back, right: String(mainValue(steps[back], 'x')) };
   return found;
 }
 

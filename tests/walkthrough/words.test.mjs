@@ -14,7 +14,9 @@ import { isPointer,
 
 
 const versions = Object.keys(traces);
-const shown = (value) => (value === undefined ? 'not set yet' : String(value));
+// A value as the page writes it: a pair's numbers as C++ braces them.
+const shown = (value) => (value === undefined ? 'not set yet'
+  : Array.isArray(value) ? `{${value.join(', ')}}` : String(value));
 const variable = (step, functionName, name) => step.frames.find((f) => f.function === functionName)
   ?.variables.find((v) => v.name === name);
 const pointsSomewhere = (v) => isPointer(v) && /^0x[0-9a-f]+$/i.test(String(v.value));
@@ -155,6 +157,16 @@ function checkSentence(trace, index, before, said, used = null) {
         && shown(v.value) === m[2] && was(`${f.function}.${v.name}`) === undefined));
       assert.ok(set.length, `${said}: no ${m[1]} was set to ${m[2]}`);
       if (m[3]) checkStays(m.slice(4, 7));
+    }],
+    [/(\w+) becomes another name for (\w+)'s (\w+)/, (m) => {
+      const reference = variable(step, callee, m[1]);
+      const before = variable(previous, step.function, m[1]);
+      assert.equal(ownerAt(step, reference.refers_to), `${m[2]}.${m[3]}`, said);
+      assert.ok(!before || before.refers_to !== reference.refers_to, `${said}: ${m[1]} named it before`);
+    }],
+    [/(\w+) hands back ([^,;]+?)(?=[,;]|\.$)/, (m) => {
+      assert.equal(step.event, 'return', said);
+      assert.deepEqual([m[1], m[2]], [step.returned.function, shown(step.returned.value)], said);
     }],
     [/(\w+) returns to (\w+), which goes on at line (\d+)/, (m) => {
       // The return itself, or past it to the next line the lesson shows.

@@ -199,7 +199,9 @@ export const Questions = (() => {
     // Before the return: what the caller's first variable will hold.
     const lastAsked = questions.length ? questions[questions.length - 1].at : callAt - 1;
     const p = pairs[0];
-    if (p && backAt - 1 > lastAsked && back.frames.length) {
+    // A routine that hands back a value leaves main's variables to its
+    // caller's line: what they hold after the return is not the call's.
+    if (p && backAt - 1 > lastAsked && back.frames.length && !back.returned) {
       const step = steps[shown[backAt - 1]];
       const right = Facts.shown(valueIn(back, p.caller, p.theirs.name));
       const was = wasOf(p);
