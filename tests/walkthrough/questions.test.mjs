@@ -85,9 +85,11 @@ describe('each version asks its questions at their steps, with the trace\'s answ
       assert.deepEqual(printedSoFar, ['3 4']);
       assert.match(seen.output.legend, /What will the second line print\?/);
       for (const choice of ['3 4', '4 3']) assert.ok(seen.output.choices.includes(choice), choice);
-      for (const choice of ['main\'s x', 'main\'s y', 'none of them']) assert.ok(seen.line.choices.includes(choice), choice);
-      assert.match(seen.line.legend, /Which of main's variables will it change\?/);
-      assert.match(seen.return.legend, /What will main's x hold then\?/);
+      if (want.line) {
+        for (const choice of ['main\'s x', 'main\'s y', 'none of them']) assert.ok(seen.line.choices.includes(choice), choice);
+        assert.match(seen.line.legend, /Which of main's variables will it change\?/);
+      }
+      if (want.return) assert.match(seen.return.legend, /What will main's x hold then\?/);
 
       // Each choice, on a fresh page: only the trace's answer is right.
       for (const [id, { step, right }] of Object.entries(want)) {

@@ -80,7 +80,9 @@ export const Facts = (() => {
         if (only && !only.has(id)) continue;
         const was = old.get(id);
         if (variable.value === undefined || Model.same(variable.value, was) || !old.has(id)) continue;
-        const change = { name: variable.name, owner: whose(frame.function, variable.name), from: was, to: variable.value };
+        // A pair's value as C++ writes it, never as a list of words.
+        const raw = (value) => (value !== null && typeof value === 'object' ? shown(value) : value);
+        const change = { name: variable.name, owner: whose(frame.function, variable.name), from: raw(was), to: raw(variable.value) };
         let message = was === undefined ? 'change.set' : 'change.changes';
         if (frame !== inner) {
           const through = inner.variables.find((v) => v.refers_to === variable.address);
@@ -101,7 +103,7 @@ export const Facts = (() => {
           Object.assign(change, { original: whose(copy.frame, copy.name),
             kept: shown(Model.valueOf(step, copy.frame, copy.name)) });
         }
-        clauses.push(say(message, { ...change, value: variable.value }));
+        clauses.push(say(message, { ...change, value: raw(variable.value) }));
       }
     }
     // A reference bound here names a box from now on.
@@ -141,8 +143,10 @@ export const Facts = (() => {
       const related = frame.variables.map((v) => [v, relationText(trace, index, frame, v, true)])
         .filter(([, text]) => text);
       const relations = related.map(([, text]) => text);
-      const kinds = new Set(related.map(([v]) => (v.refers_to !== undefined ? 'refers'
-        : pointsTo(v) !== undefined ? 'points' : 'copy')));
+      // Of every parameter, those with no caller's variable to name too: a
+      // value copied from a reference's is still a copy.
+      const kinds = new Set(frame.variables.filter((v) => v.value !== undefined || v.refers_to !== undefined)
+        .map((v) => (v.refers_to !== undefined ? 'refers' : pointsTo(v) !== undefined ? 'points' : 'copy')));
       if (kinds.size > 1) {
         details.push(say('call.parameters', { relations }));
       } else if (kinds.has('refers')) {
