@@ -157,15 +157,18 @@ test('the misconceptions the built-in versions show, at the lines they show them
   for (const id of ['copy-is-alias', 'reference-is-copy', 'pointer-is-pointee', 'assignment-links', 'copy-back']) {
     assert.ok(seen.has(id), `no version's trace lets a learner show ${id}`);
   }
-  // A routine with no variable of its own that stores twice reads, the
-  // second time, what the first store changed (a teacher's version
+  // A routine with no variable of its own that copies twice reads, the
+  // second time, what the first copy changed (a teacher's version
   // without a temporary): its second store lets a learner show stale-value.
+  // Arithmetic (a sum, an exclusive or) stores no box's value as it is.
   for (const version of versions) {
     const moves = movesOf(traces[version]);
     const stores = moves.filter((m) => m.kind === 'store' && m.pairs.length);
     const call = moves.find((m) => m.kind === 'call');
     const routine = call && traces[version].steps[shownSteps(traces[version], 'lesson')[call.n + 1]].frames.at(-1);
     if (!routine || routine.variables.length !== call.pairs.length || stores.length < 2) continue;
+    const copied = (move) => move.changes.every((c) => [...move.before.values()].map(String).includes(String(c.to)));
+    if (!copied(stores[1])) continue;
     assert.ok(mistakenMoves(traces[version], stores[1]).some(([id]) => id === 'stale-value'), `${version}: no stale-value`);
   }
 });
