@@ -198,6 +198,8 @@ describe('a wrong move is named as the misconception it shows', () => {
     // In the second round, what the first left behind.
     ['twice-in-a-loop', 7, { target: 'exchange_values.temporary', value: '3' }, 'stale-value', 1],
     ['twice-in-a-loop', 7, { target: 'exchange_values.temporary', value: '4' }, 'right', 1],
+    // A helper's call reads what it passes: temporary, set from first, taken to follow it.
+    ['helper-routine', 15, { target: 'main.y', value: '4' }, 'assignment-links'],
     ['by-value', 9, { target: 'main.x', value: '4' }, 'copy-is-alias'],
     ['by-reference', 9, { target: 'exchange_values.first', value: '4' }, 'reference-is-copy'],
     ['by-value', 'return', { frame: 'exchange_values', values: { 'main.x': '4', 'main.y': '3' } }, 'copy-back'],

@@ -55,7 +55,7 @@ export function mistakenMoves(trace, move) {
       for (const [box, now] of move.before) {
         if (box === change.variable || String(now) !== to || !move.start.has(box)) continue;
         const then = move.start.get(box);
-        if (then !== null && String(then) !== to) found.push(['stale-value', { target: change.variable, value: String(then) }]);
+        if (then !== null && then !== undefined && String(then) !== to) found.push(['stale-value', { target: change.variable, value: String(then) }]);
         const set = move.history.flatMap(({ at, next }) => trace.steps.slice(at + 1, next + 1)
           .flatMap((s) => (s.instructions || []).flatMap((i) => i.changes || []))
           .filter((c) => c.variable === box).map((c) => ({ c, at }))).at(-1);

@@ -79,7 +79,12 @@ describe('each wrong move a mistaken model makes is named as that misconception'
         // parameters are there only once it is made).
         const where = new Map([lesson[move.n], lesson[move.n + 1]].flatMap((index) => trace.steps[index].frames
           .flatMap((frame) => frame.variables.map((v) => [`${frame.function}.${v.name}`, v.address]))));
-        for (const [id, wrong] of mistakenMoves(trace, move)) {
+        const mistaken = mistakenMoves(trace, move);
+        // Two models may make the same move (in a loop's second round, a
+        // value as it was and one that followed another): either names it.
+        const fitting = (wrong) => mistaken.filter(([, other]) => JSON.stringify(other) === JSON.stringify(wrong))
+          .map(([id]) => id);
+        for (const [, wrong] of mistaken) {
           await page.goto(address(version, 'simulate', move.n + 1));
           await page.reload();
           // The first try is told the misconception by name, and nothing
@@ -87,18 +92,19 @@ describe('each wrong move a mistaken model makes is named as that misconception'
           const hinted = await perform(page, move.kind, wrong);
           const first = `${version} step ${move.n + 1} ${JSON.stringify(wrong)}, first try: ${hinted.said}`;
           assert.equal(hinted.correct, 'false', first);
-          assert.equal(hinted.misconception, id, first);
-          assert.ok(hinted.said.includes(catalogue('en')[`misconception.${id}.name`]), first);
+          assert.ok(fitting(wrong).includes(hinted.misconception), `${first}: not ${fitting(wrong)}`);
+          assert.ok(hinted.said.includes(catalogue('en')[`misconception.${hinted.misconception}.name`]), first);
           assert.deepEqual(hinted.said.match(/0x[0-9a-f]+|\b\d+\b(?! of)/g)?.filter((n) => n !== String(trace.steps[lesson[move.n]].line)) ?? [], [], first);
           // The second, why, with the trace's facts.
           const result = await perform(page, move.kind, wrong);
           const what = `${version} step ${move.n + 1} ${JSON.stringify(wrong)}: ${result.said}`;
           assert.equal(result.correct, 'false', what);
-          assert.equal(result.misconception, id, what);
-          assert.ok(result.said.includes(catalogue('en')[`misconception.${id}.name`]), result.said);
+          assert.equal(result.misconception, hinted.misconception, what);
+          assert.ok(result.said.includes(catalogue('en')[`misconception.${result.misconception}.name`]), result.said);
           // A copy is explained at its own address; a reference or a
           // pointer by where main's variable is.
           const addresses = result.said.match(/0x[0-9a-f]+/g) || [];
+          const id = result.misconception;
           const copy = ['copy-is-alias', 'copy-back'].includes(id);
           const pairs = move.pairs || move.values.map((v) => v.p).filter(Boolean);
           const allowed = pairs.filter((p) => (p.kind === 'copy') === copy)

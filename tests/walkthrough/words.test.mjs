@@ -152,7 +152,7 @@ function checkSentence(trace, index, before, said, used = null) {
       }
       if (m[10]) checkStays(m.slice(11, 14));
     }],
-    [/(\w+) is set to ([^,;]+?)(?=[,;]|\.$)(, and (\w+)'s (\w+) stays ([^,;]+?)(?=[,;]|\.$))?/, (m) => {
+    [/(\w+) is set to (\{[^}]*\}|[^,;]+?)(?=[,;]|\.$)(, and (\w+)'s (\w+) stays ([^,;]+?)(?=[,;]|\.$))?/, (m) => {
       const set = step.frames.filter((f) => f.variables.some((v) => v.name === m[1] && v.value !== undefined
         && shown(v.value) === m[2] && was(`${f.function}.${v.name}`) === undefined));
       assert.ok(set.length, `${said}: no ${m[1]} was set to ${m[2]}`);
@@ -164,7 +164,7 @@ function checkSentence(trace, index, before, said, used = null) {
       assert.equal(ownerAt(step, reference.refers_to), `${m[2]}.${m[3]}`, said);
       assert.ok(!before || before.refers_to !== reference.refers_to, `${said}: ${m[1]} named it before`);
     }],
-    [/(\w+) hands back ([^,;]+?)(?=[,;]|\.$)/, (m) => {
+    [/(\w+) hands back (\{[^}]*\}|[^,;]+?)(?=[,;]|\.$)/, (m) => {
       assert.equal(step.event, 'return', said);
       assert.deepEqual([m[1], m[2]], [step.returned.function, shown(step.returned.value)], said);
     }],
@@ -250,8 +250,9 @@ describe('every sentence, memory box and arrow says what the trace says, at ever
             const v = variable(step, frame, name);
             const then = old && variable(old, frame, name);
             assert.equal(row.value, shown(v.value), `${where} ${row.id}`);
-            const changed = then !== undefined && v.value !== undefined && v.value !== then.value;
-            assert.equal(row.badge, changed ? (then.value === undefined ? 'set' : `changed, was ${then.value}`) : undefined,
+            // A pair by what it holds, not by being the same list.
+            const changed = then !== undefined && v.value !== undefined && shown(v.value) !== shown(then.value);
+            assert.equal(row.badge, changed ? (then.value === undefined ? 'set' : `changed, was ${shown(then.value)}`) : undefined,
               `${where} ${row.id}`);
             assert.equal(row.where, v.refers_to !== undefined ? `refers to ${v.refers_to}` : (v.address || ''), `${where} ${row.id}`);
             if (row.relation) checkRelation(trace, index, frame, row.relation.replace(/^\u2190 /, ''));

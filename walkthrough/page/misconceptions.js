@@ -63,7 +63,12 @@ export const Misconceptions = (() => {
   function ofStore(trace, lesson, n, change, move) {
     const step = trace.steps[lesson[n]];
     const line = lineAt(trace, step);
-    const read = line && boxOf(step, line.source);
+    // What the line read: its assignment's right-hand side; on another line
+    // (a helper's call), the one box that holds what it stores, if one does.
+    const holding = [...Model.valuesOf(step)].filter(([box, value]) => box !== change.variable
+      && value !== undefined && String(value) === String(change.to)).map(([box]) => box);
+    const read = line ? boxOf(step, line.source) : (holding.length === 1 ? holding[0] : null);
+    const readName = line ? line.source.name : read && Model.split(read).name;
     const { at, pairs } = Model.callOf(trace, lesson, n);
     // An address where a number goes: a pointer's own value taken for what
     // it points to.
@@ -78,7 +83,7 @@ export const Misconceptions = (() => {
       const mine = pairs.find((p) => own(p) === change.variable && theirs(p) === move.target);
       if (mine) return changedThough(mine, false);
       if (read && move.target === read) {
-        return { id: 'assignment-reversed', words: { parameter: line.source.name, owner: read, address: '' } };
+        return { id: 'assignment-reversed', words: { parameter: readName, owner: read, address: '' } };
       }
       return null;
     }
@@ -97,7 +102,7 @@ export const Misconceptions = (() => {
       const from = boxOf(earlier, set.source);
       const later = from && String(Model.valuesOf(step).get(from));
       if (from && move.value === later && later !== now) {
-        return { id: 'assignment-links', words: { parameter: line.source.name, owner: from, was: now, now: later } };
+        return { id: 'assignment-links', words: { parameter: readName, owner: from, was: now, now: later } };
       }
       break;
     }
