@@ -324,7 +324,13 @@ class Return(gdb.FinishBreakpoint):
     def stop(self):
         value = self.return_value
         if value is not None:
-            value.fetch_lazy()  # as it was on returning, whatever the caller then does with it
+            # As it was on returning, whatever the caller then does with it:
+            # a reference's object read now too, not when the step is written.
+            if value.type.strip_typedefs().code == gdb.TYPE_CODE_REF:
+                value = (value, value.referenced_value())
+                value[1].fetch_lazy()
+            else:
+                value.fetch_lazy()
         RETURNED[0] = (self.function, self.kind, value)
         return True
 
@@ -346,8 +352,8 @@ def returned_value(function, kind, value):
     entry = {"function": function, "type": kind}
     if value is None:
         return entry
-    if value.type.strip_typedefs().code == gdb.TYPE_CODE_REF:
-        target = value.referenced_value()
+    if isinstance(value, tuple):
+        target = value[1]
         entry["refers_to"] = hex_address(target)
         entry["value"] = describe(target)
     else:

@@ -111,10 +111,15 @@ const STEPS = {
   // A pair's value is shown, never asked.
   'local-pair': [...MAIN, REFERENCES, 'exchange_values 7 -', 'exchange_values 8 -', 'exchange_values 9 store main.x=4',
     'exchange_values 10 store main.y=3', 'exchange_values 11 return main.x=4 main.y=3', ...END],
-  // Copies handed back as a pair, which main's line then stores.
-  'returns-the-pair': [...MAIN, 'main 53 call first:copy:main.x second:copy:main.y', 'exchange_values 5 -',
+  // Copies handed back as a pair, which main's line then stores. Where
+  // the trace is back in main is the toolchain's line table's: Debian 12's
+  // stops on the call's line before main takes the pair, Debian 13's once
+  // it has. Either is the trace's, and asked as it is.
+  'returns-the-pair': [[...MAIN, 'main 53 call first:copy:main.x second:copy:main.y', 'exchange_values 5 -',
     'exchange_values 6 -', 'exchange_values 7 -', 'exchange_values 8 return main.x=3 main.y=4',
-    'main 53 store main.x=4 main.y=3', ...END],
+    'main 53 store main.x=4 main.y=3', ...END], [...MAIN, 'main 53 call first:copy:main.x second:copy:main.y',
+    'exchange_values 5 -', 'exchange_values 6 -', 'exchange_values 7 -', 'exchange_values 8 return main.x=4 main.y=3',
+    ...END]],
   'through-exchange': [...MAIN, REFERENCES, 'exchange_values 8 store main.x=4 main.y=3',
     'exchange_values 9 return main.x=4 main.y=3', ...END],
   'sum-difference': [...MAIN, REFERENCES, 'exchange_values 6 store main.x=7', 'exchange_values 7 store main.y=3',
@@ -140,7 +145,10 @@ describe('the steps of "You run it" and the move each asks for', () => {
     test(version, () => {
       const trace = traces[version];
       const tasks = Model.tasksOf(trace);
-      assert.deepEqual(tasks.slice(0, -1).map((task, n) => written(trace, task, n)), expected);
+      const steps = tasks.slice(0, -1).map((task, n) => written(trace, task, n));
+      const either = Array.isArray(expected[0]) ? expected : [expected];
+      const matching = either.find((shape) => shape.length === steps.length) || either[0];
+      assert.deepEqual(steps, matching);
       assert.equal(tasks.at(-1), null, 'the end asks nothing');
     });
   }
@@ -231,8 +239,9 @@ test('a reference bound and a const pointer passed are said as what they are', (
   // Back in main, what the routine handed back, as C++ writes a pair.
   const trace = traces['returns-the-pair'];
   const lesson = Model.stepsOf(trace, 'lesson');
-  const back = lesson.findIndex((index) => trace.steps[index].event === 'return' && trace.steps[index].function === 'main'
-    && trace.steps[lesson[lesson.indexOf(index) - 1]].function === 'exchange_values');
+  // The lesson's first step back in main, the return itself or past it.
+  const back = lesson.findIndex((index, n) => n > 0 && trace.steps[index].frames.length === 1
+    && trace.steps[lesson[n - 1]].function === 'exchange_values');
   assert.match(Facts.sentence(trace, lesson[back], lesson[back - 1], false, Model.exchangeUses(trace)),
     /exchange_values hands back \{4, 3\}/);
 });

@@ -180,10 +180,12 @@ export const Facts = (() => {
       // The lesson's steps each do something it shows: no need to say the rest did nothing.
       else if (skipped && !only) details.push(say('detail.nothing-changed'));
     }
-    // What a routine handed back, which its caller's line goes on with.
-    if (step.returned && step.returned.value !== undefined && step.event === 'return') {
-      details.push(say('detail.returned', { callee: step.returned.function, value: shown(step.returned.value) }));
-    }
+    // What a routine handed back, which its caller's line goes on with: on
+    // the return, or on a step past it where the view leaves it out.
+    const back = previous === undefined ? undefined : trace.steps.slice(before + 1, index + 1).reverse()
+      .find((s) => s.returned && s.returned.value !== undefined && s.function === step.function
+        && s.frames.length === step.frames.length);
+    if (back) details.push(say('detail.returned', { callee: back.returned.function, value: shown(back.returned.value) }));
     if (previous !== undefined && step.stdout !== previous.stdout) {
       details.push(say('detail.wrote', { lines: quoteLines(step.stdout.slice(previous.stdout.length)) }));
     }
