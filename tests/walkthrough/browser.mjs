@@ -135,6 +135,29 @@ export async function open(url, options = {}) {
   return opened;
 }
 
+// As open, but on a page kept from an earlier openAfresh with the same
+// options, once it is closed: loaded afresh from a blank page it keeps
+// nothing of what it showed (the walkthrough stores nothing), and a load
+// costs a fraction of a new context. The pointer, the size and the media
+// are put back as a new page has them.
+const kept = new Map();
+export async function openAfresh(url, options = {}) {
+  const key = JSON.stringify(options);
+  if (!kept.has(key)) kept.set(key, []);
+  const free = kept.get(key);
+  const opened = free.pop() ?? await newPage(options);
+  const { page } = opened;
+  await page.goto('about:blank');
+  await page.mouse.move(0, 0);
+  await page.setViewportSize({ width: options.width ?? 1280, height: 900 });
+  await page.emulateMedia({ media: null });
+  opened.problems.length = 0;
+  opened.requests.length = 0;
+  await page.goto(url);
+  if (options.javaScript !== false) await drawn(page);
+  return { ...opened, close: async () => { free.push(opened); } };
+}
+
 // The steps each view shows, as indices into the trace, and the variables
 // the lesson shows: the page's model's, which walkthrough.model holds to
 // what each version's source says. The lesson follows main and

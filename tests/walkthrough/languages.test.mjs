@@ -13,8 +13,9 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
   catalogue,
-  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, open, openPanel, pageBuiltFrom,
-  pageLanguages, printed, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo, manifest,
+  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, open, openAfresh, openPanel,
+  pageBuiltFrom, pageLanguages, printed, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo,
+  manifest,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
@@ -88,7 +89,7 @@ async function walk(version, language, view) {
   const steps = shownSteps(trace, view === 'every' ? 'every' : 'lesson');
   const moves = view === 'simulate' ? movesOf(trace) : [];
   const questions = view === 'lesson' ? Object.entries(expected(trace)) : [];
-  const { page, problems, close } = await open(`${address(version, view, 1)}&lang=${language}`);
+  const { page, problems, close } = await openAfresh(`${address(version, view, 1)}&lang=${language}`);
   await openPanel(page);
   const seen = [];
   const asked = {};
@@ -136,6 +137,7 @@ describe('every step of every version in Spanish and Brazilian Portuguese, no En
 test('the language comes from the address, else the browser\'s languages, else English; a hostile one gives English', async () => {
   // A tag, in the address or the browser, is matched whole, then by its
   // primary tag, in any case; the browser's whole list is read in order.
+  const byBrowser = new Map();
   for (const [hash, languages, language] of [
     ['', ['en-US'], 'en'],
     ['', ['es-MX'], 'es'],
@@ -159,23 +161,35 @@ test('the language comes from the address, else the browser\'s languages, else E
     ['&lang=toString', ['es-ES'], 'en'],
     ['&lang=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E', ['es-ES'], 'en'],
   ]) {
-    const { page, problems, close } = await open(`${address('by-value', 'lesson', 2)}${hash}`,
-      { locale: languages[0], languages });
-    const said = `${hash || '(none)'} with ${languages.join(', ')}`;
-    assert.equal(await page.getAttribute('html', 'lang'), language, said);
-    assert.equal(await page.title(), catalogue(language)['page.title'], said);
-    assert.equal(await page.getAttribute(`[data-lang="${language}"]`, 'aria-pressed'), 'true', said);
-    // The address keeps the page's own tag for the one asked for.
-    if (hash) assert.ok(new URL(page.url()).hash.endsWith(`&lang=${language}`), `${said}: ${page.url()}`);
-    assert.equal(await page.locator('img').count(), 0, said);
-    assert.deepEqual(problems, [], said);
-    await close();
+    const browser = JSON.stringify(languages);
+    if (!byBrowser.has(browser)) byBrowser.set(browser, []);
+    byBrowser.get(browser).push([hash, languages, language]);
   }
+  // Each browser's cases on one page, loaded afresh for each; three
+  // browsers at a time.
+  const browsers = [...byBrowser.values()];
+  await Promise.all([0, 1, 2].map(async () => {
+    for (let cases = browsers.shift(); cases; cases = browsers.shift()) {
+      for (const [hash, languages, language] of cases) {
+        const { page, problems, close } = await openAfresh(`${address('by-value', 'lesson', 2)}${hash}`,
+          { locale: languages[0], languages });
+        const said = `${hash || '(none)'} with ${languages.join(', ')}`;
+        assert.equal(await page.getAttribute('html', 'lang'), language, said);
+        assert.equal(await page.title(), catalogue(language)['page.title'], said);
+        assert.equal(await page.getAttribute(`[data-lang="${language}"]`, 'aria-pressed'), 'true', said);
+        // The address keeps the page's own tag for the one asked for.
+        if (hash) assert.ok(new URL(page.url()).hash.endsWith(`&lang=${language}`), `${said}: ${page.url()}`);
+        assert.equal(await page.locator('img').count(), 0, said);
+        assert.deepEqual(problems, [], said);
+        await close();
+      }
+    }
+  }));
 });
 
 test('the switch names each language in itself, and switching keeps the place and the answers', async () => {
   const { step, right } = expected(traces['by-value']).line;
-  const { page, problems, close } = await open(address('by-value', 'lesson', step));
+  const { page, problems, close } = await openAfresh(address('by-value', 'lesson', step));
   const named = await page.$$eval('[data-lang]', (buttons) => buttons.map((b) => [b.dataset.lang, b.lang, b.textContent]));
   assert.deepEqual(named, [['en', 'en', 'English'], ...LANGUAGES.map(([tag, name]) => [tag, tag, name])]);
   const box = page.locator('[data-question="line"]');
@@ -217,7 +231,7 @@ describe('switched mid-lesson, the page reads as one opened in that language', {
       const asked = Object.entries(expected(traces[version]));
       const fresh = Object.fromEntries(await Promise.all(LANGUAGES.map(async ([language]) => [language,
         await walkOf(version, language, 'lesson')])));
-      const switched = await open(address(version, 'lesson', 1));
+      const switched = await openAfresh(address(version, 'lesson', 1));
       await openPanel(switched.page);
       for (const [id, { step }] of asked) {
         for (const [language, other] of [['es', 'pt-BR'], ['pt-BR', 'es']]) {
@@ -280,7 +294,7 @@ test('the tracer\'s words for a value that is no number are the language\'s', as
   const step = trace.steps[lesson[at]];
   for (const language of ['en', ...LANGUAGES.map(([tag]) => tag)]) {
     const words = catalogue(language);
-    const { page, close } = await open(`${address(versions[0], 'every', at + 1)}&lang=${language}`);
+    const { page, close } = await openAfresh(`${address(versions[0], 'every', at + 1)}&lang=${language}`);
     for (const frame of step.frames) {
       for (const v of frame.variables) {
         const held = /^holds (.+)$/.exec(String(v.value));
@@ -296,7 +310,7 @@ test('the tracer\'s words for a value that is no number are the language\'s', as
 // The words each version's teacher wrote in its version.json.
 test('the header speaks of the version shown, in its label\'s language, and so does every version named', async () => {
   for (const language of pageLanguages) {
-    const { page, problems, close } = await open(`${address(versions[0], 'lesson', 1)}&lang=${language}`);
+    const { page, problems, close } = await openAfresh(`${address(versions[0], 'lesson', 1)}&lang=${language}`);
     for (const name of versions) {
       await choose(page, { version: name });
       const header = await page.$$eval('header [data-summary]', (spans) => spans.filter((span) => span.checkVisibility())
@@ -318,7 +332,7 @@ async function choicesOf(version, language) {
   const walked = language === 'en' ? null : await walkOf(version, language, 'lesson');
   const found = Object.fromEntries(questions.map(([id]) => [id, walked ? [...walked.asked[id].choices] : []]));
   const counts = walked ? Object.fromEntries(questions.map(([id]) => [id, walked.asked[id].count])) : {};
-  const { page, close } = await open(`${address(version, 'lesson', questions[0][1].step)}&lang=${language}`);
+  const { page, close } = await openAfresh(`${address(version, 'lesson', questions[0][1].step)}&lang=${language}`);
   for (let nth = walked ? 1 : 0; ; nth += 1) {
     const left = questions.filter(([id]) => !Object.hasOwn(counts, id) || nth < counts[id]);
     if (!left.length) break;
@@ -439,7 +453,7 @@ describe('in the pseudo-locale every word outside code is a catalogue\'s', { con
   for (const version of versions) {
     test(`${version}: every step, at 320 px, arrows landing, axe-core clean`, async () => {
       const steps = shownSteps(traces[version], 'lesson');
-      const { page, problems, close } = await open(`${url}#version=${version}&step=1&lang=en-XA`, { width: 320 });
+      const { page, problems, close } = await openAfresh(`${url}#version=${version}&step=1&lang=en-XA`, { width: 320 });
       await openPanel(page);
       for (let n = 1; n <= steps.length; n += 1) {
         if (n > 1) await page.keyboard.press('ArrowRight');
