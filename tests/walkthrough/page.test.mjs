@@ -11,12 +11,12 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
   address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables,
-  listingSeen, mainValue, open, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces, until,
-  versions, choose, closePanel, drawn, goTo, handoutMade, openPanel,
+  listingSeen, mainValue, open, openAfresh, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces,
+  until, versions, choose, closePanel, drawn, goTo, handoutMade, openPanel,
 } from './browser.mjs';
 
 test('opens from disk with the network off: no request, no error, the first step drawn', async () => {
-  const { page, problems, requests, close } = await open(pageUrl);
+  const { page, problems, requests, close } = await openAfresh(pageUrl);
   const lesson = shownSteps(traces['by-reference'], 'lesson').length;
   assert.equal(await page.textContent('[data-step]'), `Step 1 of ${lesson}`);
   assert.deepEqual(requests.filter((url) => url.split('#')[0] !== pageUrl.split('#')[0]), []);
@@ -57,7 +57,7 @@ describe('each version and view draws its steps: line, frames, values, arrows an
       const trace = traces[version];
       const steps = shownSteps(trace, view);
       const step = trace.steps[steps[at]];
-      const { page, problems, close } = await open(address(version, view, at + 1));
+      const { page, problems, close } = await openAfresh(address(version, view, at + 1));
       assert.equal(await page.textContent('[data-step]'), `Step ${at + 1} of ${steps.length}`);
       assert.equal(await page.getAttribute(`[data-version="${version}"]`, 'aria-pressed'), 'true');
       assert.equal(await page.getAttribute(`[data-view="${view}"]`, 'aria-pressed'), 'true');
@@ -107,7 +107,7 @@ test('the lesson is the exchange: no step of the prologue or the failure bookkee
     const trace = traces[version];
     const lesson = shownSteps(trace, 'lesson');
     const used = lessonVariables(trace);
-    const { page, close } = await open(address(version, 'lesson', 1));
+    const { page, close } = await openAfresh(address(version, 'lesson', 1));
     const seen = [];
     for (let n = 1; n <= lesson.length; n += 1) {
       if (n > 1) await page.keyboard.press('ArrowRight');
@@ -167,7 +167,7 @@ test('the listing follows the lesson: what it never visits is folded behind one 
     }));
     const routine = trace.steps.find((s) => s.function === 'exchange_values');
     const signature = trace.sources[routine.file].split('\n').findIndex((code) => code.includes('exchange_values(')) + 1;
-    const { page, problems, close } = await open(address(version, 'lesson', 1), { width });
+    const { page, problems, close } = await openAfresh(address(version, 'lesson', 1), { width });
     const lines = () => page.$$eval('.source li', (items) => items.map((item) => ({
       at: `${item.closest('ol').getAttribute('aria-label')}:${item.dataset.line}`, shown: item.checkVisibility(),
       cut: item.scrollWidth > item.clientWidth + 1 })));
@@ -204,7 +204,7 @@ test('the listing follows the lesson: what it never visits is folded behind one 
 });
 
 test('the folded listing numbers each line as its source does: the marked lines and the lines a sentence names carry their own numbers', async () => {
-  const { page, problems, close } = await open(address(program, 'lesson', 1));
+  const { page, problems, close } = await openAfresh(address(program, 'lesson', 1));
   for (const version of Object.keys(traces)) {
     const trace = traces[version];
     const lesson = shownSteps(trace, 'lesson');
@@ -242,7 +242,7 @@ test('the folded listing numbers each line as its source does: the marked lines 
 test('the mistake\'s sentences: copies at their own addresses, and main\'s x never changes', async () => {
   const call = lessonStep('by-value', inExchange);
   const changed = lessonStep('by-value', (s) => inExchange(s) && s.line === 10);
-  const { page, close } = await open(address('by-value', 'lesson', call));
+  const { page, close } = await openAfresh(address('by-value', 'lesson', call));
   assert.match(await page.textContent('#sentence'),
     /^main calls exchange_values from line 53: the values are copied: first is a copy of main's x and second is a copy of main's y, each at its own address\.$/);
   await goTo(page, 'by-value', 'lesson', changed);
@@ -256,7 +256,7 @@ test('the mistake\'s sentences: copies at their own addresses, and main\'s x nev
 
 test('a value that just changed says so in words, not colour alone', async () => {
   const at = lessonStep('by-reference', (s) => inExchange(s) && mainValue(s, 'x') === 4);
-  const { page, close } = await open(address('by-reference', 'lesson', at));
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', at));
   assert.equal(await page.textContent('[data-variable="main.x"] .badge'), 'changed, was 3');
   assert.match(await page.textContent('#sentence'), /main's x changes from 3 to 4, written through first/);
   await close();
@@ -266,7 +266,7 @@ test('to a screen reader each variable\'s name heads its own row, and the headin
   for (const version of Object.keys(traces)) {
     const at = lessonStep(version, (s) => inExchange(s));
     const step = traces[version].steps[shownSteps(traces[version], 'lesson')[at - 1]];
-    const { page, close } = await open(address(version, 'lesson', at));
+    const { page, close } = await openAfresh(address(version, 'lesson', at));
     const used = lessonVariables(traces[version]);
     for (const frame of step.frames) {
       for (const v of frame.variables.filter((w) => used.has(`${frame.function}.${w.name}`))) {
@@ -283,7 +283,7 @@ test('to a screen reader each variable\'s name heads its own row, and the headin
 
 test('switching version or view keeps the learner at the same point, and the address follows', async () => {
   const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
-  const { page, close } = await open(address('by-reference', 'lesson', at));
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', at));
   const where = () => currentPoint(page);
   await choose(page, { version: 'by-value' });
   assert.deepEqual(await where(), [`#version=by-value&step=${at}`, ['walkthrough/versions/by-value/exchange_values.cpp', 10]]);
@@ -306,7 +306,7 @@ test('switching version or view keeps the learner at the same point, and the add
 
 test('keys and buttons move through the steps, and the address follows', async () => {
   const total = shownSteps(traces['by-reference'], 'lesson').length;
-  const { page, close } = await open(pageUrl);
+  const { page, close } = await openAfresh(pageUrl);
   const at = async () => [await page.textContent('[data-step]'), new URL(page.url()).hash];
   await page.keyboard.press('ArrowRight');
   assert.deepEqual(await at(), [`Step 2 of ${total}`, '#step=2']);
@@ -355,7 +355,7 @@ test('an address out of range or garbled opens the nearest sensible step', async
     // Names every object has are no version or view of the page's.
     ['#version=toString&view=constructor&step=2', `Step 2 of ${lesson}`, '#step=2'],
   ]) {
-    const { page, close } = await open(`${pageUrl}${hash}`);
+    const { page, close } = await openAfresh(`${pageUrl}${hash}`);
     assert.equal(await page.textContent('[data-step]'), shown, hash);
     if (kept) assert.equal(new URL(page.url()).hash, kept, hash);
     await close();
@@ -363,7 +363,7 @@ test('an address out of range or garbled opens the nearest sensible step', async
 });
 
 test('Run runs the real program: its two lines and status 0', async () => {
-  const { page, problems, close } = await open(pageUrl);
+  const { page, problems, close } = await openAfresh(pageUrl);
   await page.click('[data-run]');
   await until(page, '[data-run-status]', ['not run yet', 'running']);
   assert.equal(await page.textContent('[data-run-status]'), '0');
@@ -373,7 +373,7 @@ test('Run runs the real program: its two lines and status 0', async () => {
 });
 
 test('Run runs the version shown, its own program, and says which; another version clears what it printed', async () => {
-  const { page, problems, close } = await open(pageUrl);
+  const { page, problems, close } = await openAfresh(pageUrl);
   for (const version of Object.keys(traces)) {
     const trace = traces[version];
     await choose(page, { version });
@@ -390,7 +390,7 @@ test('Run runs the version shown, its own program, and says which; another versi
 });
 
 test('Run across switches of language: the status a run gave stays beside its output, and "not run yet" is said in the language chosen', async () => {
-  const { page, problems, close } = await open(pageUrl);
+  const { page, problems, close } = await openAfresh(pageUrl);
   const printedBy = (version) => traces[version].steps.at(-1).stdout;
   const status = (version) => String(traces[version].exit_status);
   const notYet = { en: 'not run yet', es: 'aún no se ha ejecutado', 'pt-BR': 'ainda não executado' };
@@ -419,7 +419,7 @@ test('Run across switches of language: the status a run gave stays beside its ou
 });
 
 test('Run, then another version before the program has finished: what it printed is not shown as the other\'s', async () => {
-  const { page, problems, close } = await open(pageUrl);
+  const { page, problems, close } = await openAfresh(pageUrl);
   const [ran, other] = [versions[1], versions[0]];
   await page.click(`[data-version="${ran}"]`);
   await page.locator(`[data-version="${ran}"][aria-pressed="true"]`).waitFor();
@@ -482,7 +482,7 @@ const machineViews = [
 describe('the machine panel says what each instruction did', { concurrency: 3 }, () => {
   for (const [version, name, predicate, says, never] of machineViews) {
     test(`${version}: ${name}`, async () => {
-      const { page, problems, close } = await open(address(version, 'lesson', lessonStep(version, predicate)));
+      const { page, problems, close } = await openAfresh(address(version, 'lesson', lessonStep(version, predicate)));
       assert.equal(await page.$eval('[data-machine]', (panel) => panel.open), false, 'closed by default');
       await openPanel(page);
       const text = await page.innerText('[data-machine] .machine-body');
@@ -497,7 +497,7 @@ describe('the machine panel says what each instruction did', { concurrency: 3 },
     });
   }
   test('what ships: the release routine on both targets, in either version', async () => {
-    const { page, close } = await open(address('by-value', 'lesson', 1));
+    const { page, close } = await openAfresh(address('by-value', 'lesson', 1));
     await openPanel(page);
     const listed = await page.$$eval('[data-shipped] h3', (heads) => heads.map((head) => head.textContent));
     assert.deepEqual(listed, traces['by-reference'].shipped.flatMap((entry) => ['by-reference', 'by-value']
@@ -516,7 +516,7 @@ describe('the arrows are drawn where they point, on every screen', { concurrency
   for (const [width, scheme] of screens) {
     test(`${width} px, ${scheme}`, async () => {
       const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
-      const { page, close } = await open(address('by-reference', 'lesson', at), { width, scheme });
+      const { page, close } = await openAfresh(address('by-reference', 'lesson', at), { width, scheme });
       const arrows = await arrowsSeen(page);
       assert.deepEqual(arrows.map((a) => [a.refers, a.to]),
         [['exchange_values.first', 'main.x'], ['exchange_values.second', 'main.y']]);
@@ -534,7 +534,7 @@ describe('the arrows are drawn where they point, on every screen', { concurrency
   }
   test('under forced colours (high contrast), arrows and change marks stay drawn', async () => {
     const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
-    const { page, close } = await open(address('by-reference', 'lesson', at), { forcedColors: 'active' });
+    const { page, close } = await openAfresh(address('by-reference', 'lesson', at), { forcedColors: 'active' });
     for (const arrow of await arrowsSeen(page)) {
       assert.ok(arrow.visible && arrow.contrast >= 3 && arrow.landsOnItsRow, JSON.stringify(arrow));
     }
@@ -549,7 +549,7 @@ describe('axe-core finds no WCAG 2.1 A or AA violation', { concurrency: 3 }, () 
     for (const version of ['by-reference', 'by-value', 'by-pointer']) {
       test(`${width} px, ${scheme}, ${version}`, async () => {
         const steps = shownSteps(traces[version], 'lesson');
-        const { page, close } = await open(address(version, 'lesson', 1), { width, scheme });
+        const { page, close } = await openAfresh(address(version, 'lesson', 1), { width, scheme });
         for (const at of [1, lessonStep(version, (s) => inExchange(s) && s.line === 10), steps.length]) {
           await goTo(page, version, 'lesson', at);
           await openPanel(page);
@@ -563,7 +563,7 @@ describe('axe-core finds no WCAG 2.1 A or AA violation', { concurrency: 3 }, () 
 });
 
 test('every box that scrolls is reached from the keyboard and has a name', async () => {
-  const { page, close } = await open(pageUrl, { width: 320 });
+  const { page, close } = await openAfresh(pageUrl, { width: 320 });
   const boxes = await page.$$eval('*', (all) => all.filter((node) => {
     const style = getComputedStyle(node);
     return /(auto|scroll)/.test(style.overflowX + style.overflowY)
@@ -580,7 +580,7 @@ test('every box that scrolls is reached from the keyboard and has a name', async
 test('markup in the sources, the output and the types shows as text and runs nothing', async () => {
   const fixturePage = pageBuiltFrom('markup.html', [process.env.FIXTURE, process.env.FIXTURE]);
   const fixture = JSON.parse(readFileSync(process.env.FIXTURE, 'utf8'));
-  const { page, problems, close } = await open(`${fixturePage}#step=2`);
+  const { page, problems, close } = await openAfresh(`${fixturePage}#step=2`);
   const lines = await page.$$eval('.source code', (codes) => codes.map((code) => code.textContent));
   assert.deepEqual(lines, fixture.sources['src/markup.cpp'].replace(/\n$/, '').split('\n'));
   assert.equal(await page.textContent('[data-output]'), fixture.steps[1].stdout);
@@ -595,7 +595,7 @@ test('markup in the sources, the output and the types shows as text and runs not
 });
 
 test('the policy admits exactly the page\'s own scripts and style, by hash, and nothing else', async () => {
-  const { page, close } = await open(pageUrl);
+  const { page, close } = await openAfresh(pageUrl);
   const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
   const [scripts, style] = await page.evaluate(() => [
     [...document.querySelectorAll('script:not([type])')].map((script) => script.textContent),
@@ -616,7 +616,7 @@ test('the policy admits exactly the page\'s own scripts and style, by hash, and 
 });
 
 test('each step\'s sentence reaches a live region, for screen readers', async () => {
-  const { page, close } = await open(pageUrl);
+  const { page, close } = await openAfresh(pageUrl);
   for (const key of ['ArrowRight', 'ArrowRight', 'End', 'Home']) {
     await page.keyboard.press(key);
     const said = await page.textContent('#sentence');
@@ -629,7 +629,7 @@ test('each step\'s sentence reaches a live region, for screen readers', async ()
 });
 
 test('the arrow keys in a focused source listing scroll it and leave the step alone', async () => {
-  const { page, close } = await open(address('by-reference', 'lesson', 2), { width: 320 });
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', 2), { width: 320 });
   await page.focus('.source');
   for (const key of ['ArrowRight', 'ArrowLeft', 'ArrowRight']) {
     await page.keyboard.press(key);
@@ -641,7 +641,7 @@ test('the arrow keys in a focused source listing scroll it and leave the step al
 
 test('after the window is resized, from a desktop\'s width to a phone\'s, the arrows land on their rows', async () => {
   const at = lessonStep('by-reference', (s) => inExchange(s) && s.line === 10);
-  const { page, close } = await open(address('by-reference', 'lesson', at), { width: 1280 });
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', at), { width: 1280 });
   for (const width of [320, 1280]) {
     await page.setViewportSize({ width, height: 900 });
     // The resize is handled, then the page painted.
@@ -664,7 +664,7 @@ test('each address a register holds is named after its own variable', async () =
       for (const v of frame.variables) if (v.address) owners.set(`${frame.function}'s ${v.name}`, BigInt(v.address));
     }
   }
-  const { page, close } = await open(address('by-reference', 'lesson', 1));
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', 1));
   await openPanel(page);
   const named = [];
   const total = shownSteps(trace, 'lesson').length;
@@ -681,7 +681,7 @@ test('each address a register holds is named after its own variable', async () =
 });
 
 test('the handout follows a switch of version at once, not only when printing starts', async () => {
-  const { page, close } = await open(pageUrl);
+  const { page, close } = await openAfresh(pageUrl);
   await handoutMade(page);
   await choose(page, { version: 'by-value' });
   const handout = await page.textContent('#handout');

@@ -10,14 +10,14 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
   catalogue,
-  address, axeViolations, drawn, lessonVariables, open, printed, screens, shownSteps, traces, versions,
+  address, axeViolations, drawn, lessonVariables, openAfresh, printed, screens, shownSteps, traces, versions,
 } from './browser.mjs';
 import {
   mistakenMoves, movesOf, perform, rightMove, valuesAt,
 } from './moves.mjs';
 
 const opened = async (version, n, options) => {
-  const shown = await open(address(version, 'simulate', n + 1), options);
+  const shown = await openAfresh(address(version, 'simulate', n + 1), options);
   await shown.page.reload();
   await drawn(shown.page, version, 'simulate', n + 1);
   return shown;
@@ -29,7 +29,7 @@ describe('each step that writes memory is performed, and the right move is taken
       const moves = movesOf(traces[version]);
       const used = lessonVariables(traces[version]);
       assert.ok(moves.some((m) => m.kind === 'store') && moves.some((m) => m.kind === 'return'), version);
-      const { page, problems, close } = await open(address(version, 'simulate', 1));
+      const { page, problems, close } = await openAfresh(address(version, 'simulate', 1));
       for (const move of moves) {
         await page.goto(address(version, 'simulate', move.n + 1));
         await page.reload();
@@ -70,7 +70,7 @@ describe('each step that writes memory is performed, and the right move is taken
 describe('each wrong move a mistaken model makes is named as that misconception', { concurrency: 2 }, () => {
   for (const version of versions) {
     test(version, async () => {
-      const { page, problems, close } = await open(address(version, 'simulate', 1));
+      const { page, problems, close } = await openAfresh(address(version, 'simulate', 1));
       let named = 0;
       const trace = traces[version];
       const lesson = shownSteps(trace, 'lesson');
@@ -235,7 +235,7 @@ test('in Spanish and Portuguese the form and its feedback are the language\'s ow
   const [id, wrong] = mistakenMoves(traces[version], move)[0];
   for (const [language, switched] of [['es', false], ['pt-BR', false], ['es', true], ['pt-BR', true]]) {
     const words = catalogue(language);
-    const { page, problems, close } = await open(`${address(version, 'simulate', move.n + 1)}${switched ? '' : `&lang=${language}`}`);
+    const { page, problems, close } = await openAfresh(`${address(version, 'simulate', move.n + 1)}${switched ? '' : `&lang=${language}`}`);
     await page.reload();
     let result = await perform(page, move.kind, wrong);
     if (switched) {
