@@ -420,8 +420,13 @@ test('the worksheet prints in Brazilian Portuguese, its key too', async () => {
 });
 
 describe('in the pseudo-locale every word outside code is a catalogue\'s', { concurrency: 2 }, () => {
-  const url = pageBuiltFrom('pseudo.html', [traceFileOf('by-reference'),
-    ...versions.slice(1).map((version) => [version, traceFileOf(version)])], ['--pseudo-locale']);
+  // Built when a test here first runs, not for a run that leaves them out.
+  let built;
+  const url = () => {
+    built ??= pageBuiltFrom('pseudo.html', [traceFileOf('by-reference'),
+      ...versions.slice(1).map((version) => [version, traceFileOf(version)])], ['--pseudo-locale']);
+    return built;
+  };
   // The words a page takes from the traces, not from a catalogue: names of
   // functions, variables, types, files, registers and targets, values, and
   // the tools' own.
@@ -453,7 +458,7 @@ describe('in the pseudo-locale every word outside code is a catalogue\'s', { con
   for (const version of versions) {
     test(`${version}: every step, at 320 px, arrows landing, axe-core clean`, async () => {
       const steps = shownSteps(traces[version], 'lesson');
-      const { page, problems, close } = await openAfresh(`${url}#version=${version}&step=1&lang=en-XA`, { width: 320 });
+      const { page, problems, close } = await openAfresh(`${url()}#version=${version}&step=1&lang=en-XA`, { width: 320 });
       await openPanel(page);
       for (let n = 1; n <= steps.length; n += 1) {
         if (n > 1) await page.keyboard.press('ArrowRight');
