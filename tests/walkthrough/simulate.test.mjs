@@ -330,7 +330,7 @@ test('the move\'s form sits under the boxes it changes at every width, and a box
   const move = movesOf(traces[version]).find((m) => m.kind === 'store');
   const target = move.changes[0].variable;
   for (const [width] of screens.filter(([, scheme]) => scheme === 'light')) {
-    const { page, problems, close } = await open(address(version, 'simulate', move.n + 1), { width });
+    const { page, problems, close } = await openAfresh(address(version, 'simulate', move.n + 1), { width });
     await page.locator('[data-simulate]').waitFor();
     const frames = await page.locator('#frames').boundingBox();
     const form = await page.locator('[data-simulate]').boundingBox();
