@@ -20,6 +20,7 @@ import { settings } from './throwaway.mjs';
 const page = join(process.env.SOURCE_DIR, 'walkthrough', 'page');
 const Model = await import(join(page, 'model.js'));
 const { Misconceptions } = await import(join(page, 'misconceptions.js'));
+const { questionsOf } = await import(join(page, 'predictions.js'));
 // The words, in English: the catalogues where the page holds them.
 const messages = join(process.env.SOURCE_DIR, 'walkthrough', 'messages');
 const catalogues = Object.fromEntries(readdirSync(messages).map((file) => [file.replace(/\.json$/, ''),
@@ -157,6 +158,66 @@ describe('the steps of "You run it" and the move each asks for', () => {
 test('the lesson shows the boxes the exchange uses, a loop\'s and a pair\'s too', () => {
   for (const [version, boxes] of Object.entries(BOXES)) {
     assert.deepEqual([...Model.exchangeUses(traces[version])].sort(), [...boxes].sort(), version);
+  }
+});
+
+// The lesson's questions of each, worked out from its source: where each
+// is asked (the line about to run), its choices in order, the right one
+// (*) and what each wrong one is named. A line question's choices are the
+// caller's variables that line changes, '+' for more than one.
+const OUTPUT = 'output main 53';
+const QUESTIONS = {
+  'by-reference': [[OUTPUT, '3 4=reference-is-copy', '*4 3'],
+    ['line exchange_values 9', '*main.x', 'main.y=assignment-reversed', 'none=reference-is-copy'],
+    ['return exchange_values 11', '3=reference-is-copy', '*4']],
+  'by-value': [[OUTPUT, '*3 4', '4 3=copy-back'],
+    ['line exchange_values 9', 'main.x=copy-is-alias', 'main.y=assignment-reversed', '*none'],
+    ['return exchange_values 11', '*3', '4=copy-back']],
+  'by-pointer': [[OUTPUT, '3 4=pointer-is-pointee', '*4 3'],
+    ['line exchange_values 9', '*main.x', 'main.y=assignment-reversed', 'none=pointer-is-pointee'],
+    ['return exchange_values 11', '3=pointer-is-pointee', '*4']],
+  // x copied, y referred to: only y takes the exchange.
+  'one-of-each': [[OUTPUT, '*3 3', '3 4=reference-is-copy', '4 3=copy-back'],
+    ['line exchange_values 7', 'main.x=copy-is-alias', 'main.y=assignment-reversed', '*none'],
+    ['return exchange_values 9', '*3', '4=copy-back']],
+  // Both lines read what the first already wrote.
+  'no-temporary': [[OUTPUT, '3 4=reference-is-copy', '4 3=stale-value', '*4 4'],
+    ['line exchange_values 6', '*main.x', 'main.y=assignment-reversed', 'none=reference-is-copy'],
+    ['return exchange_values 8', '3=reference-is-copy', '*4']],
+  // One line changes both.
+  'through-exchange': [[OUTPUT, '3 4=reference-is-copy', '*4 3'],
+    ['line exchange_values 8', 'main.x', 'main.y', '*main.x+main.y', 'none=reference-is-copy'],
+    ['return exchange_values 9', '3=reference-is-copy', '*4']],
+  // Exchanged twice: back as they were. Forgetting the second round is no
+  // misconception the page names.
+  'twice-in-a-loop': [[OUTPUT, '*3 4', '4 3'],
+    ['line exchange_values 8', '*main.x', 'main.y=assignment-reversed', 'none=reference-is-copy'],
+    ['return exchange_values 11', '*3', '4']],
+  // The pair's own line changes none of main's.
+  'local-pair': [[OUTPUT, '3 4=reference-is-copy', '*4 3'], ['line exchange_values 8', 'main.x', 'main.y', '*none'],
+    ['return exchange_values 11', '3=reference-is-copy', '*4']],
+  // main's own line stores what comes back: no return question, and main
+  // left as it was is no copy copied back.
+  'returns-the-pair': [[OUTPUT, '3 4', '*4 3'], ['line exchange_values 6', 'main.x', 'main.y', '*none']],
+};
+
+test('each version asks its questions where its source says, with its answers and its misconceptions', () => {
+  const choiceOf = (question, choice) => {
+    if (question.id !== 'line') return String(choice);
+    return choice.length ? choice.join('+') : 'none';
+  };
+  for (const [version, expected] of Object.entries(QUESTIONS)) {
+    const trace = traces[version];
+    const asked = questionsOf(trace).map((question) => {
+      const step = trace.steps[question.step];
+      assert.equal(question.step, Model.stepsOf(trace, 'lesson')[question.at], `${version} ${question.id}`);
+      const mistakes = question.mistakes();
+      return [`${question.id} ${step.function} ${step.line}`, ...question.choices.map((choice, at) => {
+        const named = mistakes.get(at);
+        return `${at === question.right ? '*' : ''}${choiceOf(question, choice)}${named ? `=${named.id}` : ''}`;
+      })];
+    });
+    assert.deepEqual(asked, expected, version);
   }
 });
 

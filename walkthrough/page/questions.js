@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 //
 // Predict, then see: at a few steps of the lesson the learner is asked what
-// the call or the next line will do, before the page shows it. Each
-// question, its choices, its right answer and the reason are worked out
-// from the trace (its output, its frames and the changes its instructions
-// made), so a page built from another trace asks with that trace's answers.
+// the call or the next line will do, before the page shows it. The model
+// (predictions.js) works out each question from the trace; here it is put
+// in the language's words, with the reason its right answer is right, and
+// asked.
 // Answers stay in the page, per version, while it is open; what keeps them
 // longer (a course site) hears of each as a 'predicted' event, reads them
 // with answered and gives them back with restore.
@@ -15,14 +15,12 @@ import { Versions } from './versions.js';
 import { Facts } from './facts.js';
 import * as Model from './model.js';
 import { Draw } from './draw.js';
-import { Misconceptions } from './misconceptions.js';
+import { questionsOf } from './predictions.js';
 
 export const Questions = (() => {
   const { element } = Draw;
   const { say } = Messages;
-  const linesOf = (text) => text.split('\n').filter((line) => line !== '');
   const quoted = (text) => say('question.quoted', { text });
-  const unique = (values) => [...new Set(values.map(String))];
   // Worked out when first asked for: a wrong answer's misconception is not
   // needed to draw the first step.
   const later = (make) => {
@@ -37,7 +35,6 @@ export const Questions = (() => {
   const letter = (at) => LETTERS[at];
   const lettered = (at) => say('choice.letter', { letter: letter(at) });
 
-  const { changesBetween } = Model;
   const whose = (p) => Facts.whose(p.caller, p.theirs.name);
   const own = (p) => `${p.callee}.${p.parameter.name}`;
   const theirsKey = (p) => `${p.caller}.${p.theirs.name}`;
@@ -63,183 +60,55 @@ export const Questions = (() => {
     return say('story.kept', kept);
   }
 
-  const valueIn = Model.valueOf;
-
-  // The questions of a trace's lesson, each at its step (`at` counts the
-  // lesson's steps from 0).
-  function make(trace) {
-    const shown = Model.stepsOf(trace, 'lesson');
-    const steps = trace.steps;
-    const questions = [];
-    // The first call main makes into a function the lesson follows, and
-    // the step back in main after it.
-    const callAt = shown.findIndex((index, n) => n > 0 && steps[index].event === 'call'
-      && steps[index].frames.length === 2);
-    if (callAt < 1) return questions;
-    const backAt = shown.findIndex((index, n) => n > callAt && steps[index].frames.length < 2);
-    if (backAt < 0) return questions;
-    const call = shown[callAt];
-    const before = steps[shown[callAt - 1]];
-    const back = steps[shown[backAt]];
-    const pairs = Model.partners(trace, call);
-    // A stale read's words: the caller's variable the routine changed
-    // first, from its value then to the one it ends with.
-    const staleWords = () => {
-      const first = during.find((c) => pairs.some((p) => c.variable === theirsKey(p)));
-      const p = first && pairs.find((q) => theirsKey(q) === first.variable);
-      return p ? { owner: theirsKey(p), was: first.from, now: first.to } : { owner: '', was: '', now: '' };
-    };
-    const wasOf = (p) => Facts.shown(valueIn(before, p.caller, p.theirs.name));
-    const during = changesBetween(trace, shown[callAt - 1], shown[backAt]);
-    const code = (step) => Model.codeAt(trace, step.file, step.line).trim();
-
-    // Before the call: the next line of output.
-    const printed = linesOf(before.stdout);
-    const all = linesOf(steps[steps.length - 1].stdout);
-    if (printed.length && all.length > printed.length) {
-      const last = printed[printed.length - 1];
-      const right = all[printed.length];
-      const count = printed.length + 1;
-      const reasons = pairs.map((p) => story(p, during, wasOf(p)));
-      // What the line would print had the learner a mistaken model of the
-      // call: the first line's words read as the caller's values before it.
-      const mistakes = later(() => {
-        const mistakes = new Map();
-        const end = steps[shown[backAt - 1]];
-        const words = last.split(' ');
-        const named = words.map((word) => before.frames[0].variables.find((v) => Facts.shown(v.value) === word));
-        // Each model changes what it is about in every parameter alike: a
-        // variable written through its parameter kept as it was, one whose
-        // parameter's own box changed taking what that box ends with (a
-        // pointer's, what it ends pointing at).
-        const wroteTo = (p) => during.some((c) => c.variable === theirsKey(p));
-        const about = (p) => (wroteTo(p) ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true));
-        const thought = (p) => {
-          if (wroteTo(p)) return wasOf(p);
-          const own = valueIn(end, p.callee, p.parameter.name);
-          if (p.how === 'copy') return Facts.shown(own);
-          const at = String(own).match(/0x[0-9a-f]+/i);
-          const there = at && back.frames[0].variables.find((v) => v.address === at[0]);
-          return there ? Facts.shown(there.value) : null;
-        };
-        for (const model of named.every(Boolean) ? pairs.filter(about) : []) {
-          const id = about(model).id;
-          const line = named.map((v) => {
-            const p = pairs.find((q) => q.theirs.name === v.name && about(q) && about(q).id === id);
-            return p ? thought(p) : Facts.shown(valueIn(back, before.frames[0].function, v.name));
-          }).join(' ');
-          if (line !== right && !mistakes.has(line)) mistakes.set(line, about(model));
-        }
-        // The routine's lines taken all at once.
-        const held = Misconceptions.allAtOnce(trace, shown.slice(callAt, backAt));
-        const stale = held && named.map((v) => Facts.shown(held.get(`${before.frames[0].function}.${v.name}`))).join(' ');
-        if (stale && stale !== right && !mistakes.has(stale)) {
-          mistakes.set(stale, { id: 'stale-value', words: staleWords(held) });
-        }
-        return mistakes;
-      });
-      questions.push({
-        id: 'output',
-        at: callAt - 1,
-        lead: say('question.output.lead', { function: before.function, printed: quoted(last), line: before.line }),
-        code: code(before),
-        ask: say('question.output.ask', { count }),
-        choices: unique([last, last.split(' ').reverse().join(' '), right]).sort(),
-        right,
-        answer: say('question.output.answer', { count, printed: quoted(right) }),
-        reason: reasons.length ? why(reasons) : '',
-        mistakes,
-      });
-    }
-
-    // Inside the call: the first line that changes a value already set.
-    for (let n = callAt; n < backAt - 1; n += 1) {
-      const changed = changesBetween(trace, shown[n], shown[n + 1]);
-      if (!changed.some((c) => c.from !== null && c.from !== undefined)) continue;
-      const step = steps[shown[n]];
-      const callerName = step.frames[0].function;
-      const theirs = unique(changed.filter((c) => c.variable.startsWith(`${callerName}.`))
-        .map((c) => Facts.whose(callerName, c.variable.slice(callerName.length + 1))));
-      const names = unique(pairs.map(whose).concat(theirs));
-      const none = say('question.line.none');
-      const right = theirs.length ? listed(theirs) : none;
-      const involved = pairs.filter((p) => changed.some((c) => c.variable === own(p) || c.variable === theirsKey(p)));
-      const reason = involved.map((p) => story(p, changed, Facts.shown(valueIn(step, p.caller, p.theirs.name))));
-      // A caller's variable taken as changed: one whose copy changed, or
-      // one the line reads; none taken as changed where one was written.
-      const mistakes = later(() => {
-        const mistakes = new Map();
-        const stored = changed.map((c) => String(c.to));
-        for (const p of pairs) {
-          if (theirs.includes(whose(p))) continue;
-          const found = changed.some((c) => c.variable === own(p)) ? Misconceptions.changedThough(p, false)
-            : stored.includes(Facts.shown(valueIn(step, p.caller, p.theirs.name))) && Misconceptions.readThough(p);
-          if (found) mistakes.set(whose(p), found);
-        }
-        const written = pairs.find((p) => theirs.includes(whose(p)));
-        if (written && Misconceptions.keptThough(written)) mistakes.set(none, Misconceptions.keptThough(written));
-        return mistakes;
-      });
-      questions.push({
-        id: 'line',
-        at: n,
-        lead: say('question.line.lead', { function: step.function, line: step.line }),
-        code: code(step),
-        ask: say('question.line.ask', { caller: callerName }),
-        choices: unique(names.concat(theirs.length > 1 ? [right] : [], [none])),
-        right,
-        answer: theirs.length ? say('question.line.answer', { variables: right })
-          : say('question.line.answer-none', { caller: callerName }),
-        reason: reason.length ? why(reason) : '',
-        mistakes,
-      });
-      break;
-    }
-
-    // Before the return: what the caller's first variable will hold.
-    const lastAsked = questions.length ? questions[questions.length - 1].at : callAt - 1;
-    const p = pairs[0];
-    // A routine that hands back a value leaves main's variables to its
-    // caller's line: what they hold after the return is not the call's.
-    if (p && backAt - 1 > lastAsked && back.frames.length && !back.returned) {
-      const step = steps[shown[backAt - 1]];
-      const right = Facts.shown(valueIn(back, p.caller, p.theirs.name));
-      const was = wasOf(p);
-      // Kept: the value before the call; changed back: any other.
-      const fits = (choice) => choice !== right && (right !== was ? choice === was : true);
-      const mistakes = later(() => {
-        const found = right !== was ? Misconceptions.keptThough(p) : Misconceptions.changedThough(p, true);
-        const made = new Map(found ? questions.find((q) => q.id === 'return').choices.filter(fits)
-          .map((c) => [c, found]) : []);
-        // The routine's lines taken all at once.
-        const held = Misconceptions.allAtOnce(trace, shown.slice(callAt, backAt));
-        const stale = held && Facts.shown(held.get(theirsKey(p)));
-        if (stale && stale !== right && !made.has(stale)) made.set(stale, { id: 'stale-value', words: staleWords(held) });
-        return made;
-      });
-      const after = p.how === 'copy'
-        ? say('question.return.copy', { parameter: Facts.whose(p.callee, p.parameter.name) })
-        : say('question.return.same');
-      questions.push({
-        id: 'return',
-        at: backAt - 1,
-        lead: say('question.return.lead', { function: step.function, caller: p.caller }),
-        code: '',
-        ask: say('question.return.ask', { owner: whose(p) }),
-        // The others' first values too: what it would hold had they been exchanged.
-        choices: unique([wasOf(p), right, Facts.shown(valueIn(step, p.caller, p.theirs.name)),
-          Facts.shown(valueIn(step, p.callee, p.parameter.name)), ...pairs.slice(1).map(wasOf)])
-          // A number's choices are numbers: a pointer's own value is no answer.
-          .filter((v) => v !== Facts.shown(undefined) && (!/^-?\d+$/.test(right) || /^-?\d+$/.test(v))).sort(),
-        right,
-        answer: say('question.return.answer', { owner: whose(p), value: right }),
-        reason: say('question.return.why', { story: story(p, during, wasOf(p)), after }),
-        mistakes,
-      });
-    }
-    // A question with one choice asks nothing.
-    return questions.filter((question) => question.choices.length > 1);
+  // A choice in words: a printed line as it is, a value as the page
+  // writes one, the caller's variables by their owner, or none.
+  function choiceWords(question, choice) {
+    if (question.id === 'output') return choice;
+    if (question.id === 'return') return Facts.shown(choice);
+    return choice.length ? listed(choice.map(Facts.ownerOf)) : say('question.line.none');
   }
+
+  // A question of the model's, in the language's words; its choices and
+  // their misconceptions by those words.
+  function worded(trace, question) {
+    const step = trace.steps[question.step];
+    // The line it asks about, the one about to run.
+    const code = Model.codeAt(trace, step.file, step.line).trim();
+    const choices = question.choices.map((choice) => choiceWords(question, choice));
+    const right = choices[question.right];
+    const reasons = question.stories.map((told) => story(told.p, told.changes, Facts.shown(told.was)));
+    const words = { id: question.id, at: question.at, choices, right,
+      mistakes: later(() => new Map([...question.mistakes()].map(([at, found]) => [choices[at], found]))) };
+    if (question.id === 'output') {
+      return { ...words,
+        lead: say('question.output.lead', { function: step.function, printed: quoted(question.printed), line: step.line }),
+        code,
+        ask: say('question.output.ask', { count: question.count }),
+        answer: say('question.output.answer', { count: question.count, printed: quoted(right) }),
+        reason: reasons.length ? why(reasons) : '' };
+    }
+    if (question.id === 'line') {
+      const changed = question.choices[question.right].length > 0;
+      return { ...words,
+        lead: say('question.line.lead', { function: step.function, line: step.line }),
+        code,
+        ask: say('question.line.ask', { caller: question.caller }),
+        answer: changed ? say('question.line.answer', { variables: right })
+          : say('question.line.answer-none', { caller: question.caller }),
+        reason: reasons.length ? why(reasons) : '' };
+    }
+    const [{ p }] = question.stories;
+    const after = p.how === 'copy'
+      ? say('question.return.copy', { parameter: Facts.whose(p.callee, p.parameter.name) })
+      : say('question.return.same');
+    return { ...words,
+      lead: say('question.return.lead', { function: step.function, caller: p.caller }),
+      code: '',
+      ask: say('question.return.ask', { owner: whose(p) }),
+      answer: say('question.return.answer', { owner: whose(p), value: right }),
+      reason: say('question.return.why', { story: reasons[0], after }) };
+  }
+  const make = (trace) => questionsOf(trace).map((question) => worded(trace, question));
 
   // Made once a trace and language: their words are the language's.
   const made = new Map(); // language -> WeakMap(trace -> questions)
