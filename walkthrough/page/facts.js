@@ -11,7 +11,7 @@ import * as Model from './model.js';
 
 export const Facts = (() => {
   const { say } = Messages;
-  const { key, innermost, pointsTo, owner, valuesOf, codeAt, copies } = Model;
+  const { key, innermost, pointsTo, owner, codeAt, copies } = Model;
   // A value in words: the tracer's words for what is no number ("empty",
   // "holds 5" for a std::optional) are the catalogue's.
   function shown(value) {
@@ -65,56 +65,38 @@ export const Facts = (() => {
   const quoteLines = (text) => text.split('\n').filter((line) => line !== '').map((line) => say('quoted', { text: line }));
   const listed = (names) => Messages.list(names);
 
-  // What changed in the variables between two steps, as clauses; of those
-  // in `only` where it is given.
+  // What the lines between two steps did, as clauses; to those in `only`
+  // where it is given.
   function changes(trace, before, index, asking, only) {
     const step = trace.steps[index];
-    const old = valuesOf(trace.steps[before]);
-    const inner = innermost(step);
-    const copied = copies(trace, index);
+    const done = Model.effectsBetween(trace, before, index);
     const clauses = [];
-    for (const frame of step.frames) {
-      for (const variable of frame.variables) {
-        if (variable.refers_to !== undefined) continue;
-        const id = key(frame, variable);
-        if (only && !only.has(id)) continue;
-        const was = old.get(id);
-        if (variable.value === undefined || Model.same(variable.value, was) || !old.has(id)) continue;
-        // A pair's value as C++ writes it, never as a list of words.
-        const raw = (value) => (value !== null && typeof value === 'object' ? shown(value) : value);
-        const change = { name: variable.name, owner: whose(frame.function, variable.name), from: raw(was), to: raw(variable.value) };
-        let message = was === undefined ? 'change.set' : 'change.changes';
-        if (frame !== inner) {
-          const through = inner.variables.find((v) => v.refers_to === variable.address);
-          const pointer = inner.variables.find((v) => pointsTo(v) === variable.address);
-          const line = trace.steps[before].line;
-          if (through) {
-            message = 'change.through-reference';
-            change.reference = through.name;
-          } else if (pointer && codeAt(trace, trace.steps[before].file, line).includes(`*${pointer.name}`)) {
-            message = 'change.through-pointer';
-            Object.assign(change, { pointer: pointer.name, line });
-          }
-        }
-        const copy = copied.get(id);
-        // What a copy leaves its original at is the learner's to predict.
-        if (copy && !asking && (message === 'change.set' || message === 'change.changes')) {
-          message = `${message}-stays`;
-          Object.assign(change, { original: whose(copy.frame, copy.name),
-            kept: shown(Model.valueOf(step, copy.frame, copy.name)) });
-        }
-        clauses.push(say(message, { ...change, value: raw(variable.value) }));
+    // A pair's value as C++ writes it, never as a list of words.
+    const raw = (value) => (value !== null && typeof value === 'object' ? shown(value) : value);
+    for (const change of done.changes) {
+      if (only && !only.has(change.variable)) continue;
+      const words = { name: change.name, owner: whose(change.frame, change.name), from: raw(change.from),
+        to: raw(change.to), value: raw(change.to) };
+      let message = change.from === undefined ? 'change.set' : 'change.changes';
+      if (change.via && change.via.how === 'refers') {
+        message = 'change.through-reference';
+        words.reference = change.via.name;
+      } else if (change.via) {
+        message = 'change.through-pointer';
+        Object.assign(words, { pointer: change.via.name, line: trace.steps[before].line });
       }
+      // What a copy leaves its original at is the learner's to predict.
+      if (change.copy && !asking && !change.via) {
+        message = `${message}-stays`;
+        Object.assign(words, { original: whose(change.copy.frame, change.copy.name),
+          kept: shown(Model.valueOf(step, change.copy.frame, change.copy.name)) });
+      }
+      clauses.push(say(message, words));
     }
     // A reference bound here names a box from now on.
-    const was = trace.steps[before].frames[step.frames.length - 1];
-    if (was && was.function === inner.function) {
-      for (const variable of inner.variables) {
-        const target = variable.refers_to !== undefined && owner(step, variable.refers_to);
-        const then = was.variables.find((v) => v.name === variable.name);
-        if (!target || (then && then.refers_to === variable.refers_to) || (only && !only.has(key(inner, variable)))) continue;
-        clauses.push(say('change.binds', { name: variable.name, owner: whose(target.frame.function, target.variable.name) }));
-      }
+    for (const bound of done.binds) {
+      if (only && !only.has(`${bound.callee}.${bound.parameter.name}`)) continue;
+      clauses.push(say('change.binds', { name: bound.parameter.name, owner: whose(bound.caller, bound.theirs.name) }));
     }
     return clauses;
   }
@@ -182,10 +164,8 @@ export const Facts = (() => {
     }
     // What a routine handed back, which its caller's line goes on with: on
     // the return, or on a step past it where the view leaves it out.
-    const back = previous === undefined ? undefined : trace.steps.slice(before + 1, index + 1).reverse()
-      .find((s) => s.returned && s.returned.value !== undefined && s.function === step.function
-        && s.frames.length === step.frames.length);
-    if (back) details.push(say('detail.returned', { callee: back.returned.function, value: shown(back.returned.value) }));
+    const back = previous === undefined ? null : Model.effectsBetween(trace, before, index).returned;
+    if (back) details.push(say('detail.returned', { callee: back.function, value: shown(back.value) }));
     if (previous !== undefined && step.stdout !== previous.stdout) {
       details.push(say('detail.wrote', { lines: quoteLines(step.stdout.slice(previous.stdout.length)) }));
     }

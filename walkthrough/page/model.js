@@ -107,6 +107,55 @@ export function changesBetween(trace, from, to) {
   return [...found.values()];
 }
 
+// What the lines run from step `before` to step `index` did, as the
+// frames show it: each variable of ours given another value (`via`: the
+// reference or pointer of the innermost frame it was written through,
+// where it is another frame's; `copy`: the caller's variable a parameter
+// was copied from), each reference bound to a box, and what a routine
+// handed back to this frame.
+export function effectsBetween(trace, before, index) {
+  const step = trace.steps[index];
+  const old = valuesOf(trace.steps[before]);
+  const inner = innermost(step);
+  const copied = copies(trace, index);
+  const changes = [];
+  for (const frame of step.frames) {
+    for (const variable of frame.variables) {
+      const id = key(frame, variable);
+      if (kindOf(variable) === 'reference' || variable.value === undefined || !old.has(id)
+        || same(variable.value, old.get(id))) continue;
+      let via = null;
+      if (frame !== inner) {
+        const through = inner.variables.find((v) => v.refers_to === variable.address);
+        const pointer = inner.variables.find((v) => pointsTo(v) === variable.address);
+        if (through) via = { how: 'refers', name: through.name };
+        else if (pointer) via = { how: 'points', name: pointer.name };
+      }
+      changes.push({ variable: id, frame: frame.function, name: variable.name, from: old.get(id), to: variable.value,
+        via, copy: copied.get(id) || null });
+    }
+  }
+  const back = trace.steps.slice(before + 1, index + 1).reverse().find((s) => s.returned
+    && s.returned.value !== undefined && s.function === step.function && s.frames.length === step.frames.length);
+  return { changes, binds: bindsBetween(trace, before, index), returned: back ? back.returned : null };
+}
+
+// The references of the innermost frame bound between two steps of it,
+// each as a call's parameter is: the box it names from then on.
+function bindsBetween(trace, before, index) {
+  const step = trace.steps[index];
+  const inner = innermost(step);
+  const was = inner && trace.steps[before].frames[step.frames.length - 1];
+  if (!was || was.function !== inner.function) return [];
+  return inner.variables.map((variable) => {
+    const target = variable.refers_to !== undefined && owner(step, variable.refers_to);
+    const then = was.variables.find((v) => v.name === variable.name);
+    if (!target || (then && then.refers_to === variable.refers_to)) return null;
+    return { parameter: variable, theirs: target.variable, how: 'refers', callee: inner.function,
+      caller: target.frame.function };
+  }).filter(Boolean);
+}
+
 // For a parameter taken by value, the caller's variable it was copied from: the
 // one of the caller's that held the same value when the call began, where
 // only one did. On a function's first line only its parameters hold
@@ -331,14 +380,8 @@ function taskAt(trace, lesson, n, used) {
   // A reference bound on this line: what it names is the move, as a
   // parameter's is at a call.
   const inner = innermost(step);
-  const bound = step.frames.length === after.frames.length && innermost(after).function === inner.function
-    ? innermost(after).variables.filter((v) => v.refers_to !== undefined && used(key(inner, v))
-      && (inner.variables.find((w) => w.name === v.name) || {}).refers_to !== v.refers_to) : [];
-  const binds = bound.map((v) => {
-    const target = owner(after, v.refers_to);
-    return target && { parameter: v, theirs: target.variable, how: 'refers', callee: inner.function,
-      caller: target.frame.function };
-  }).filter(Boolean);
+  const binds = step.frames.length === after.frames.length
+    ? bindsBetween(trace, index, lesson[n + 1]).filter((b) => used(key(inner, b.parameter))) : [];
   if (binds.length) return { task: { kind: 'bind', pairs: binds, caller: binds[0].caller, callee: inner.function }, watched: [] };
   const judged = (id) => {
     const { function: fn, name } = split(id);
