@@ -63,8 +63,9 @@ export const Handout = (() => {
         element('h2', {}, say('step.counter', { number: n + 1, total })),
         element('p', {}, step.event === 'exit' ? said
           : say('handout.next', { sentence: said, file: step.file, line: step.line, function: step.function })));
-      const code = trace.sources[step.file] ? trace.sources[step.file].split('\n')[step.line - 1] : undefined;
-      if (step.event !== 'exit' && code !== undefined) page.append(element('pre', { class: 'line' }, `${step.line}: ${code}`));
+      if (step.event !== 'exit' && trace.sources[step.file]) {
+        page.append(element('pre', { class: 'line' }, `${step.line}: ${Model.codeAt(trace, step.file, step.line)}`));
+      }
       page.append(...Draw.frames(trace, index, before, false, asking, only));
       if (withMachine) page.append(Machine.words(trace, index, before, reference, labels));
       page.append(element('p', {}, say('handout.output')),

@@ -96,12 +96,7 @@ export const Machine = (() => {
   function sameShare(trace, index, reference) {
     const depth = trace.steps[index].frames.length;
     const name = Model.innermost(trace.steps[index]).function;
-    const entered = (steps, at) => {
-      let from = at;
-      while (from > 0 && steps[from - 1].frames.length >= depth) from -= 1;
-      return from;
-    };
-    const entry = entered(trace.steps, index);
+    const entry = Model.entryOf(trace, index);
     const calls = (steps, upTo) => steps.slice(0, upTo + 1).filter((s) => s.event === 'call' && s.function === name).length;
     const nth = calls(trace.steps, entry);
     const theirs = reference.steps.findIndex((s, at) => s.event === 'call' && s.function === name
