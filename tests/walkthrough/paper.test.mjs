@@ -166,6 +166,9 @@ describe('the printed listings: the routine main steps into, from its file, and 
           ...ran.map((line) => `${line} ${sourceLine(trace, { file: main, line })}`),
         ].join(' '));
         const text = flat(await printed(address(version, view, 1)));
+        for (const file of [main, routine].filter((path) => path.includes('/'))) {
+          assert.equal(text.includes(file), false, `${version} ${view}: the sheet names ${file} by its path`);
+        }
         const from = text.indexOf('The routine');
         const to = text.indexOf(view === 'lesson' ? 'Step ' : 'Trace table:', from);
         assert.ok(from > 0 && to > from, `${version}: no listings before the first step`);

@@ -62,7 +62,7 @@ export const Handout = (() => {
       const page = element('article', { class: 'handout-step' },
         element('h2', {}, say('step.counter', { number: n + 1, total })),
         element('p', {}, step.event === 'exit' ? said
-          : say('handout.next', { sentence: said, file: step.file, line: step.line, function: step.function })));
+          : say('handout.next', { sentence: said, file: named(step.file), line: step.line, function: step.function })));
       if (step.event !== 'exit' && trace.sources[step.file]) {
         page.append(element('pre', { class: 'line' }, `${step.line}: ${Model.codeAt(trace, step.file, step.line)}`));
       }
