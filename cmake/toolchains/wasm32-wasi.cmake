@@ -29,9 +29,13 @@ set(CMAKE_STRIP llvm-strip${exchange_demo_llvm} CACHE FILEPATH "")
 # Debian's wasm32 libc++ is built without exceptions.
 set(CMAKE_CXX_FLAGS_INIT -fno-exceptions)
 # Its libc++.a carries debug information, most of an unstripped module; an
-# optimised module ships without that and without its name section.
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -Wl,--strip-all)
-set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT -Wl,--strip-all)
+# optimised module ships without that and without its name section. The
+# link itself is at -O0: clang links with Binaryen's wasm-opt wherever one
+# is installed and the link has an optimisation level, and the module
+# would then differ from machine to machine (its routine inlined away,
+# past what the trace can match). The objects are optimised already.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-Wl,--strip-all -O0")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-Wl,--strip-all -O0")
 
 set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
