@@ -211,7 +211,8 @@ function mistakenModels(trace) {
     for (const p of partners) {
       const written = after[p.theirs] !== before[p.theirs];
       if (id === 'reference-is-copy' && p.kind === 'refers') held[p.theirs] = before[p.theirs];
-      if (id === 'copy-back' && p.kind === 'copy') held[p.theirs] = p.end;
+      // A copy the routine never changed gives back what main held.
+      if (id === 'copy-back' && p.kind === 'copy' && p.end !== before[p.theirs]) held[p.theirs] = p.end;
       // A pointer taken for its pointee: what is written through it never
       // reaches main, and main's variable is whatever it ends pointing at.
       if (id === 'pointer-is-pointee' && p.kind === 'points') {
@@ -224,7 +225,10 @@ function mistakenModels(trace) {
   // The first line printed, read as main's values before the call.
   const printedNames = lines(lesson[call - 1].stdout)[0].split(' ')
     .map((word) => main.variables.find((v) => String(v.value) === word).name);
-  const onCall = ['reference-is-copy', 'pointer-is-pointee', 'copy-back'];
+  // A model shows only where it changes something: one that leaves every
+  // value as the trace has it predicts what no misconception does.
+  const onCall = ['reference-is-copy', 'pointer-is-pointee', 'copy-back']
+    .filter((id) => Object.entries(afterUnder(id)).some(([name, value]) => value !== after[name]));
   const models = {
     output: onCall.map((id) => [id, printedNames.map((name) => afterUnder(id)[name]).join(' ')]),
     return: onCall.map((id) => [id, String(afterUnder(id).x)]),
