@@ -15,7 +15,7 @@ import { Draw } from './draw.js';
 import { Questions } from './questions.js';
 
 // The views that follow the lesson's steps and show what it uses.
-export const lessonLike = (view) => view !== 'every';
+const lessonLike = (view) => view !== 'every';
 
 // The step shown: its trace, the view's steps, its own and the one shown
 // before it; null before the first.
