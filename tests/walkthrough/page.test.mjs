@@ -680,6 +680,30 @@ test('each address a register holds is named after its own variable', async () =
   assert.ok(named.includes('main\'s x') && named.includes('main\'s y'), named.join());
 });
 
+test('the machine panel, once open, stays open through a switch of version, and the handout holds it at once', async () => {
+  // The store in the routine, in every traced line: by reference into
+  // main's x, by value into the copy.
+  const storeStep = (version) => shownSteps(traces[version], 'every')
+    .findIndex((index) => inExchange(traces[version].steps[index]) && traces[version].steps[index].line === 10) + 1;
+  const { page, problems, close } = await openAfresh(address('by-reference', 'every', storeStep('by-reference')));
+  await handoutMade(page);
+  const byReference = /stores 4 at 0x[0-9a-f]+: main's x changes from 3 to 4/;
+  const byValue = /exchange_values's first changes from 3 to 4\. In memory/;
+  assert.doesNotMatch(await page.textContent('#handout'), byReference);
+  await openPanel(page);
+  assert.match(await page.textContent('#handout'), byReference, 'the handout, before any printing');
+  await choose(page, { version: 'by-value' });
+  assert.equal(await page.$eval('[data-machine]', (panel) => panel.open), true);
+  const panel = await page.innerText('[data-machine] .machine-body');
+  assert.match(panel, byValue);
+  assert.doesNotMatch(panel, byReference);
+  const handout = await page.textContent('#handout');
+  assert.match(handout, /By value \(the common mistake\)/);
+  assert.match(handout, byValue);
+  assert.deepEqual(problems, []);
+  await close();
+});
+
 test('the handout follows a switch of version at once, not only when printing starts', async () => {
   const { page, close } = await openAfresh(pageUrl);
   await handoutMade(page);

@@ -495,7 +495,7 @@ test('each move is an interaction linked to the misconception it shows; the move
   await again.close();
 });
 
-test('a move shown is not a move performed: apart on screen, in the site\'s data and on resuming; a step only looked at is neither', async () => {
+test('a move shown is not a move performed: apart on screen, in the site\'s data and on resuming; a step only looked at, or tried and not yet done, is neither', async () => {
   const version = versions[0];
   const trace = traces[version];
   const [shown, done, looked] = movesOf(trace);
@@ -507,6 +507,8 @@ test('a move shown is not a move performed: apart on screen, in the site\'s data
   await goTo(frame, hashAt(done));
   for (const change of done.kind === 'store' ? done.changes : [null]) await perform(frame, done.kind, rightMove(done, change));
   await goTo(frame, hashAt(looked));
+  const [[, wrong]] = mistakenMoves(trace, looked);
+  assert.equal((await perform(frame, looked.kind, wrong)).correct, 'false');
   await goTo(frame, `#version=${version}&view=simulate&step=1`);
   // Leaving records what the page keeps, after the step looked at too.
   await leave(page);
@@ -515,6 +517,7 @@ test('a move shown is not a move performed: apart on screen, in the site\'s data
   assert.deepEqual(moves.map((item) => [item.id, item.result]), [
     [`${version}.step${shown.n + 1}.line${line(shown)}.${shown.kind}`, 'neutral'],
     ...(done.kind === 'store' ? done.changes : [null]).map(() => [`${version}.step${done.n + 1}.line${line(done)}.${done.kind}`, 'correct']),
+    [`${version}.step${looked.n + 1}.line${line(looked)}.${looked.kind}`, 'wrong'],
   ]);
   // Shown, the learner gave nothing, and the site has what was shown.
   assert.equal(moves[0].student_response, '');

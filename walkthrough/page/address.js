@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 //
 // The learner's place as an address, `#version=…&view=…&step=…&lang=…`:
-// read and written here alone, for the controls, the language and the
+// read and written here alone, for navigation, the language and the
 // course site alike. The program's version, the lesson and step 1 are left
 // out where they are the place.
 

@@ -5,10 +5,13 @@
 // another version, whether they are the same as by reference's at that
 // point; and exchange_values as the release builds ship it.
 
+import { State, change, subscribe } from './state.js';
 import { Messages } from './messages.js';
+import { Versions } from './versions.js';
 import { Facts } from './facts.js';
 import * as Model from './model.js';
 import { Draw } from './draw.js';
+import { shown } from './step.js';
 
 export const Machine = (() => {
   const { element, addressed } = Draw;
@@ -217,15 +220,28 @@ export const Machine = (() => {
     }
   }
 
-  // Closed, the panel costs nothing: it is drawn when opened, and says
-  // whether it is, for whatever waits on it.
+  // On screen, from the state: open or closed as the learner left it,
+  // whatever else changes. Closed, the panel costs nothing: it is drawn
+  // when opened, and says whether it is, for whatever waits on it.
+  const panel = document.querySelector('[data-machine]');
   function draw(trace, index, before, real, labels) {
-    const panel = document.querySelector('[data-machine]');
-    panel.toggleAttribute('data-drawn', panel.open);
-    if (!panel.open) return;
+    if (panel.open !== State.machineOpen) panel.open = State.machineOpen;
+    panel.toggleAttribute('data-drawn', State.machineOpen);
+    if (!State.machineOpen) return;
     panel.querySelector('.machine-body').replaceChildren(words(trace, index, before, real, labels));
     shipped(trace, real, labels);
   }
+  panel.addEventListener('toggle', () => {
+    if (panel.open !== State.machineOpen) change({ machineOpen: panel.open });
+  });
+  subscribe(['version', 'view', 'at', 'language', 'machineOpen'], (patch) => {
+    // What ships is written again in another language, if only when next open.
+    if ('language' in patch) document.querySelector('[data-shipped]').removeAttribute('data-for');
+    if (State.version === null) return;
+    const { trace, index, before } = shown();
+    const program = Versions.program;
+    draw(trace, index, before, Versions.traceOf(program), [Versions.labelOf(State.version), Versions.labelOf(program)]);
+  });
 
-  return { words, draw };
+  return { words };
 })();

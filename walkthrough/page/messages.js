@@ -4,13 +4,24 @@
 // language chosen from the address or the browser, and the page's own
 // markup put into it.
 
-import { State } from './state.js';
+import { State, change } from './state.js';
 import { wordsOf } from './words.js';
 import { languageAsked } from './address.js';
 
 export const Messages = (() => {
   const catalogues = JSON.parse(document.getElementById('messages-data').textContent);
-  const { use, list, say, clauses, match } = wordsOf(catalogues, State);
+  // The words' own language, which their formats are made for: State's
+  // follows it in the same change.
+  const spoken = { language: 'en' };
+  const words = wordsOf(catalogues, spoken);
+  const { list, say, clauses, match } = words;
+
+  // Another language for every word; `also`: what else changes with it,
+  // in the same change, so the views redraw once.
+  function use(wanted, also = {}) {
+    words.use(wanted);
+    change({ language: spoken.language, ...also });
+  }
 
   // The language asked for in the address (`lang=`), matched as the
   // browser's are, or else English; without one, the first of the browser's
@@ -64,7 +75,7 @@ export const Messages = (() => {
 
   // The same language wherever the page asks, header and rest alike.
   const first = chosen();
-  use(first.language);
+  use(first.language, { languageKept: first.fromAddress });
 
   return {
     say, list, clauses, use, localize, match, language: () => State.language, fromAddress: first.fromAddress,

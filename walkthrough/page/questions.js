@@ -4,12 +4,11 @@
 // the call or the next line will do, before the page shows it. The model
 // (predictions.js) works out each question from the trace; here it is put
 // in the language's words, with the reason its right answer is right, and
-// asked.
-// Answers stay in the page, per version, while it is open; what keeps them
-// longer (a course site) hears of each as a 'predicted' event, reads them
-// with answered and gives them back with restore.
+// asked. Answers are the state's, per version, while the page is open;
+// what keeps them longer (a course site) hears of each as a 'predicted'
+// event, reads them with answered and gives them back through the state.
 
-import { State } from './state.js';
+import { State, change, subscribe, answersOf } from './state.js';
 import { Messages } from './messages.js';
 import { Versions } from './versions.js';
 import { Facts } from './facts.js';
@@ -141,10 +140,6 @@ export const Questions = (() => {
   // On screen
   // -------------------------------------------------------------------
 
-  const answersOf = (version) => {
-    if (!State.answers.has(version)) State.answers.set(version, new Map());
-    return State.answers.get(version);
-  };
   // Whether a step keeps back what would answer a question: a lesson step
   // whose question is not yet checked in `answers`. Decided here alone, for
   // the screen, its announcement and the machine panel from the learner's
@@ -203,7 +198,7 @@ export const Questions = (() => {
         paint(version, question, box);
         return;
       }
-      answersOf(version).set(question.id, { choice: question.choices.indexOf(event.target.value), checked: false });
+      change({ answers: { version, id: question.id, choice: question.choices.indexOf(event.target.value), checked: false } });
     });
     check.addEventListener('click', () => {
       if (closed()) return;
@@ -213,8 +208,8 @@ export const Questions = (() => {
         said.textContent = say('question.choose-first');
         return;
       }
-      answersOf(version).set(question.id, { choice: question.choices.indexOf(chosen.value), checked: true });
-      paint(version, question, box);
+      // Painted closed as the state changes.
+      change({ answers: { version, id: question.id, choice: question.choices.indexOf(chosen.value), checked: true } });
       // The group is now closed; the learner's place is the feedback.
       said.focus();
       box.dispatchEvent(new CustomEvent('predicted', { bubbles: true,
@@ -274,8 +269,12 @@ export const Questions = (() => {
   // in its question's list.
   const answered = (version) => new Map([...answersOf(version)].filter(([, a]) => a.checked)
     .map(([id, a]) => [id, a.choice]));
-  // An answer given before, checked and closed; shown when its step is.
-  const restore = (version, id, at) => answersOf(version).set(id, { choice: at, checked: true });
+  // On screen in the lesson, from the state; an answer checked, here or
+  // given back by a course site, is painted closed at once.
+  const follow = () => State.version !== null
+    && show(State.version, Versions.traceOf(State.version), State.view === 'lesson' ? State.at : null);
+  subscribe(['version', 'view', 'at', 'language'], follow);
+  subscribe(['answers'], (patch) => patch.answers.checked && follow());
 
-  return { of, show, asked, holdsBack, answered, restore, letter, lettered, mistakeOf };
+  return { of, asked, holdsBack, answered, letter, lettered, mistakeOf };
 })();

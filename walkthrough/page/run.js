@@ -4,7 +4,7 @@
 // layer. The button names the version it runs; what it printed goes when
 // another version is shown.
 
-import { State } from './state.js';
+import { State, subscribe } from './state.js';
 import { Messages } from './messages.js';
 import { Versions } from './versions.js';
 import { createWasi } from './wasi.js';
@@ -29,7 +29,7 @@ import { createWasi } from './wasi.js';
     }
   }
   follow();
-  document.addEventListener('placed', follow);
+  subscribe(['version', 'language'], follow);
 
   // Words that follow a language switch, as the page's own do.
   function saying(id, values) {

@@ -9,16 +9,16 @@
 // the page's own format, versions and questions, and dropped whole when
 // any of it does not fit. It never reaches the page as markup.
 // All of this waits until the first step is drawn and every trace is read.
+// What the site holds and has been sent is the state's (State.site); what
+// is given back goes into the state, and the page follows it.
 
-import { State } from './state.js';
+import { State, change, subscribe } from './state.js';
 import { Messages } from './messages.js';
 import { Versions } from './versions.js';
 import * as Model from './model.js';
 import * as Address from './address.js';
 import { Questions } from './questions.js';
-import { Controls } from './controls.js';
 import { Misconceptions } from './misconceptions.js';
-import { Simulate } from './simulate.js';
 
 (function scorm() {
   // Sites nest the unit a few frames deep; the usual search stops at 7.
@@ -26,31 +26,36 @@ import { Simulate } from './simulate.js';
   // What SCORM 1.2 keeps of suspend_data.
   const KEPT = 4096;
 
+  // The connection, not the learner's: the site's API once found and
+  // started, and whether this session with it is over.
   let api = null;
   let over = false;
-  let started = 0;
-  let logged = 0; // interactions the site holds
-  let mastery = null;
-  // In review the learner looks back at an attempt: the site's record of it
-  // is left as it is.
-  let reviewing = false;
-  // What the site held at launch, which a launch never lowers: a finished
-  // lesson opened again is still finished, with its score.
-  let heldFinished = false;
-  let heldRaw = 0;
-  const ended = new Set(); // versions whose last step the learner reached
-  // Each misconception the learner showed is an objective of the site's,
-  // by its id: the objectives report lists them per learner.
-  const objectives = new Map(); // id -> its index at the site
-  let objectiveCount = 0; // objectives the site holds, ours or not
-  // When the learner first saw each step, by version, view and step: a
-  // prediction is timed from its question's step, a move from its own.
-  // Heard from the first step on, before the site is even looked for.
-  const firstShown = new Map();
+  change({ site: {
+    started: 0,
+    logged: 0, // interactions the site holds
+    mastery: null,
+    // In review the learner looks back at an attempt: the site's record of
+    // it is left as it is.
+    reviewing: false,
+    // What the site held at launch, which a launch never lowers: a
+    // finished lesson opened again is still finished, with its score.
+    heldFinished: false,
+    heldRaw: 0,
+    ended: new Set(), // versions whose last step the learner reached
+    // Each misconception the learner showed is an objective of the site's,
+    // by its id: the objectives report lists them per learner.
+    objectives: new Map(), // id -> its index at the site
+    objectiveCount: 0, // objectives the site holds, ours or not
+    // When the learner first saw each step, by version, view and step: a
+    // prediction is timed from its question's step, a move from its own.
+    // Heard from the first step on, before the site is even looked for.
+    firstShown: new Map(),
+  } });
   const shownKey = (version, view, at) => `${version} ${view} ${at}`;
-  function seen(place) {
-    const key = shownKey(place.version, place.view, place.at);
-    if (!firstShown.has(key)) firstShown.set(key, Date.now());
+  function seen() {
+    const key = shownKey(State.version, State.view, State.at);
+    const { firstShown } = State.site;
+    if (!firstShown.has(key)) change({ site: { firstShown: new Map(firstShown).set(key, Date.now()) } });
   }
 
   function reach(start) {
@@ -86,10 +91,10 @@ import { Simulate } from './simulate.js';
     return value === null || failed() ? '' : value;
   }
   function set(element, value) {
-    if (reviewing) return;
+    if (State.site.reviewing) return;
     if (call('LMSSetValue', element, String(value)) !== 'true') failed();
   }
-  const commit = () => (reviewing ? null : call('LMSCommit', ''));
+  const commit = () => (State.site.reviewing ? null : call('LMSCommit', ''));
 
   const questionsOf = (version) => Questions.of(Versions.traceOf(version));
   // A choice's short id is its letter, as the page shows it.
@@ -111,6 +116,7 @@ import { Simulate } from './simulate.js';
   }
 
   function status(raw) {
+    const { heldFinished, ended, mastery } = State.site;
     if (!heldFinished && !Versions.names.every((version) => ended.has(version))) return 'incomplete';
     if (mastery === null) return 'completed';
     return raw >= mastery ? 'passed' : 'failed';
@@ -139,11 +145,11 @@ import { Simulate } from './simulate.js';
       }
     }
     const kinds = Object.fromEntries(Object.entries(moves).filter(([, given]) => Object.keys(given).length));
-    return JSON.stringify({ v: 1, a: answers, e: [...ended], ...kinds });
+    return JSON.stringify({ v: 1, a: answers, e: [...State.site.ended], ...kinds });
   }
 
   function record() {
-    const raw = Math.max(score(), heldRaw);
+    const raw = Math.max(score(), State.site.heldRaw);
     const now = status(raw);
     set('cmi.core.score.min', 0);
     set('cmi.core.score.max', 100);
@@ -185,7 +191,7 @@ import { Simulate } from './simulate.js';
     for (const [kind, shown] of [['m', false], ['s', true]]) {
       for (const [version, steps] of Object.entries(saved[kind] || {})) {
         if (!versions.includes(version) || !Array.isArray(steps)) return null;
-        const tasks = Simulate.tasksOf(Versions.traceOf(version));
+        const tasks = Model.tasksOf(Versions.traceOf(version));
         if (!steps.every((at) => Number.isInteger(at) && at >= 0 && at < tasks.length && tasks[at])) return null;
         for (const at of steps) {
           // A step is performed or shown, never both.
@@ -213,16 +219,23 @@ import { Simulate } from './simulate.js';
     const saved = readKept(get('cmi.suspend_data'));
     const place = resuming && readPlace(get('cmi.core.lesson_location'));
     if (!saved || (resuming && !place)) return;
-    for (const [version, id, at] of saved.answers) Questions.restore(version, id, at);
-    for (const version of saved.ended) ended.add(version);
-    for (const [version, at, shown] of saved.performed) Simulate.restore(version, at, shown);
-    if (place) Controls.show(place.version, place.view, place.at);
+    for (const [version, id, at] of saved.answers) change({ answers: { version, id, choice: at, checked: true } });
+    change({ site: { ended: new Set([...State.site.ended, ...saved.ended]) } });
+    // A step performed comes back done with its right move; one the
+    // learner asked to be shown, as shown.
+    for (const [version, at, shown] of saved.performed) {
+      change({ performed: { version, at, finished: true, shown, last: null } });
+    }
+    if (place) change(place);
   }
 
-  function placed(place) {
-    set('cmi.core.lesson_location', place.address);
-    if (place.at === place.steps - 1 && !ended.has(place.version)) {
-      ended.add(place.version);
+  // The place kept with the site leaves out the language: a resume reads
+  // only the place.
+  function placed() {
+    set('cmi.core.lesson_location', Address.placeOf(State, Versions.program));
+    const steps = Model.stepsOf(Versions.traceOf(State.version), State.view).length;
+    if (State.at === steps - 1 && !State.site.ended.has(State.version)) {
+      change({ site: { ended: new Set([...State.site.ended, State.version]) } });
       record();
       commit();
     }
@@ -230,19 +243,25 @@ import { Simulate } from './simulate.js';
 
   // The misconception as an objective, once, and its index.
   function objective(id) {
+    const { objectives, objectiveCount } = State.site;
     if (!objectives.has(id)) {
       const n = objectiveCount;
-      objectiveCount += 1;
-      objectives.set(id, n);
+      change({ site: { objectiveCount: n + 1, objectives: new Map(objectives).set(id, n) } });
       set(`cmi.objectives.${n}.id`, id);
       set(`cmi.objectives.${n}.status`, 'failed');
     }
-    return objectives.get(id);
+    return State.site.objectives.get(id);
+  }
+
+  // The next interaction's element, counted as the site holds it.
+  function interaction() {
+    const n = State.site.logged;
+    change({ site: { logged: n + 1 } });
+    return `cmi.interactions.${n}`;
   }
 
   function predicted({ version, question, choice }) {
-    const at = `cmi.interactions.${logged}`;
-    logged += 1;
+    const at = interaction();
     set(`${at}.id`, `${version}.${question.id}`.replace(/[^A-Za-z0-9_.-]/g, '_'));
     set(`${at}.type`, 'choice');
     timed(at, shownKey(version, 'lesson', question.at));
@@ -263,8 +282,7 @@ import { Simulate } from './simulate.js';
   // asked to be shown has no response and is neutral. Moves are not
   // scored: a learner may try again and ask to be shown.
   function performed({ version, at, kind, line, response, right, correct, misconception }) {
-    const n = `cmi.interactions.${logged}`;
-    logged += 1;
+    const n = interaction();
     set(`${n}.id`, `${version}.step${at + 1}.line${line}.${kind}`.replace(/[^A-Za-z0-9_.-]/g, '_'));
     set(`${n}.type`, 'fill-in');
     timed(n, shownKey(version, 'simulate', at));
@@ -297,12 +315,13 @@ import { Simulate } from './simulate.js';
   // long after its step was first shown: for a class's report.
   function timed(at, key) {
     const now = Date.now();
+    const { firstShown } = State.site;
     set(`${at}.time`, clock(now));
     set(`${at}.latency`, timespan(now - (firstShown.has(key) ? firstShown.get(key) : now)));
   }
 
   function leave(event) {
-    set('cmi.core.session_time', timespan(Date.now() - started));
+    set('cmi.core.session_time', timespan(Date.now() - State.site.started));
     record();
     commit();
     // Kept for going back, the page may come back to this session.
@@ -320,42 +339,55 @@ import { Simulate } from './simulate.js';
       api = null;
       return;
     }
-    started = Date.now();
+    const started = Date.now();
     const least = get('cmi.student_data.mastery_score');
-    mastery = /^\d{1,3}(\.\d+)?$/.test(least) && Number(least) <= 100 ? Number(least) : null;
     const count = get('cmi.interactions._count');
-    logged = /^\d{1,4}$/.test(count) ? Number(count) : 0;
+    const logged = /^\d{1,4}$/.test(count) ? Number(count) : 0;
     // The misconceptions an earlier launch filed keep their objectives.
     const held = get('cmi.objectives._count');
-    objectiveCount = /^\d{1,3}$/.test(held) ? Number(held) : 0;
+    const objectiveCount = /^\d{1,3}$/.test(held) ? Number(held) : 0;
+    const objectives = new Map();
     for (let n = 0; n < objectiveCount; n += 1) {
       const id = get(`cmi.objectives.${n}.id`);
       if (Misconceptions.ids.includes(id) && !objectives.has(id)) objectives.set(id, n);
     }
-    reviewing = get('cmi.core.lesson_mode') === 'review';
-    heldFinished = ['completed', 'passed', 'failed'].includes(get('cmi.core.lesson_status'));
+    const reviewing = get('cmi.core.lesson_mode') === 'review';
+    const heldFinished = ['completed', 'passed', 'failed'].includes(get('cmi.core.lesson_status'));
     const raw = get('cmi.core.score.raw');
-    heldRaw = /^\d{1,3}(\.\d+)?$/.test(raw) && Number(raw) <= 100 ? Number(raw) : 0;
+    change({ site: {
+      started,
+      mastery: /^\d{1,3}(\.\d+)?$/.test(least) && Number(least) <= 100 ? Number(least) : null,
+      logged, objectiveCount, objectives, reviewing, heldFinished,
+      heldRaw: /^\d{1,3}(\.\d+)?$/.test(raw) && Number(raw) <= 100 ? Number(raw) : 0,
+    } });
     // The learner's language as the site knows it, unless the address
     // names one.
     const preferred = Messages.fromAddress ? null : Messages.match(get('cmi.student_preference.language'));
-    if (preferred && preferred !== Messages.language()) Controls.speak(preferred);
+    if (preferred && preferred !== State.language) Messages.use(preferred, { languageKept: true });
     restore(get('cmi.core.entry') === 'resume');
     record();
-    placed(Controls.place());
-    document.addEventListener('placed', (event) => placed(event.detail));
+    placed();
+    subscribe(['version', 'view', 'at', 'language'], placed);
     document.addEventListener('predicted', (event) => predicted(event.detail));
     document.addEventListener('performed', (event) => performed(event.detail));
     window.addEventListener('pagehide', leave);
   }
 
-  document.addEventListener('placed', (event) => seen(event.detail));
-  if (Controls.place()) seen(Controls.place());
+  // Each step heard as it is drawn, the first one too if it came before.
+  subscribe(['version', 'view', 'at', 'language'], seen);
+  if (State.version !== null) seen();
 
   const loaded = new Promise((done) => (document.readyState === 'loading'
     ? document.addEventListener('DOMContentLoaded', done, { once: true }) : done()));
-  const drawn = new Promise((done) => (Controls.place() ? done()
-    : document.addEventListener('placed', done, { once: true })));
+  const drawn = new Promise((done) => {
+    if (State.version !== null) done();
+    else {
+      const heard = subscribe(['version'], () => {
+        heard();
+        done();
+      });
+    }
+  });
   // Every version's questions are scored: their traces are unpacked first.
   // Marked once the site is looked for, for whatever waits on it.
   Promise.all([loaded, drawn, Versions.allReady()]).then(() => setTimeout(() => {

@@ -9,7 +9,7 @@
 // table to fill in, with its key. What keeps the moves longer (a course
 // site) hears of each as a 'performed' event.
 
-import { State } from './state.js';
+import { State, change, subscribe, moveOf } from './state.js';
 import { Messages } from './messages.js';
 import { Versions } from './versions.js';
 import { Facts } from './facts.js';
@@ -29,13 +29,6 @@ export const Simulate = (() => {
   const typed = (text) => String(text).trim();
   // A call's parameters and a reference bound are performed alike.
   const relating = (task) => task.kind === 'call' || task.kind === 'bind';
-
-  function progressOf(version, at) {
-    if (!State.performed.has(version)) State.performed.set(version, new Map());
-    const mine = State.performed.get(version);
-    if (!mine.has(at)) mine.set(at, { done: [], finished: false, shown: false, last: null });
-    return mine.get(at);
-  }
 
   const judge = (trace, at, task, move, progress) => Misconceptions.judge(trace, at, task, move, progress.done, Facts.shown);
   const { response, rightResponse } = Misconceptions;
@@ -133,7 +126,7 @@ export const Simulate = (() => {
   }
 
   // The move as the form holds it, or null where something is missing.
-  function moveOf(form, task) {
+  function formMove(form, task) {
     const checked = (selector) => form.querySelector(`${selector}:checked`);
     if (task.kind === 'store') {
       const target = checked('input[data-target]');
@@ -156,6 +149,7 @@ export const Simulate = (() => {
   }
 
   let builtFor = null;
+  let repaint = null; // the feedback of the form on screen, from its move
   function show(version, trace, at) {
     const area = document.getElementById('simulate');
     if (at === null) {
@@ -170,14 +164,14 @@ export const Simulate = (() => {
     const task = tasksOf(trace)[at];
     if (!task) {
       const watched = Model.watchedOf(trace)[at];
+      repaint = null;
       area.replaceChildren(element('p', { class: 'simulate-nothing' }, watched.length
-        ? say('simulate.watch', { line: trace.steps[index].line, stores: watched.map((change) => say('simulate.holds',
-          { owner: ownerOf(change.variable), value: Facts.shown(change.to) })) })
+        ? say('simulate.watch', { line: trace.steps[index].line, stores: watched.map((store) => say('simulate.holds',
+          { owner: ownerOf(store.variable), value: Facts.shown(store.to) })) })
         : say('simulate.nothing')));
       return;
     }
     const step = trace.steps[index];
-    const progress = progressOf(version, at);
     const feedback = element('p', { class: 'feedback', 'data-simulate-feedback': '', role: 'status', tabindex: '-1' });
     const check = element('button', { type: 'submit', 'data-simulate-check': '' }, say('simulate.check'));
     const showMe = element('button', { type: 'button', 'data-simulate-show': '' }, say('simulate.show'));
@@ -186,6 +180,7 @@ export const Simulate = (() => {
       element('p', {}, say('simulate.lead', { line: step.line, function: step.function }), ' ', element('code', {}, code)),
       ...fields(trace, index, task), element('p', { class: 'simulate-actions' }, check, ' ', showMe), feedback);
     const paint = () => {
+      const progress = moveOf(version, at);
       const said = told(trace, at, task, progress);
       form.querySelectorAll('input, button').forEach((node) => { node.disabled = progress.finished; });
       feedback.className = 'feedback';
@@ -200,8 +195,9 @@ export const Simulate = (() => {
     };
     form.addEventListener('submit', (event) => {
       event.preventDefault();
+      const progress = moveOf(version, at);
       if (progress.finished) return;
-      const move = moveOf(form, task);
+      const move = formMove(form, task);
       if (!move) {
         feedback.removeAttribute('data-correct');
         feedback.removeAttribute('data-misconception');
@@ -209,18 +205,18 @@ export const Simulate = (() => {
         return;
       }
       const result = judge(trace, at, task, move, progress);
-      progress.doneBefore = [...progress.done];
-      progress.last = move;
-      progress.wrong = (progress.wrong || 0) + (result.right ? 0 : 1);
-      if (result.right && task.kind === 'store') progress.done.push(result.change.variable);
-      progress.finished = result.right && (task.kind !== 'store' || result.left === 0);
-      paint();
-      if (result.right && !progress.finished) {
+      const finished = result.right && (task.kind !== 'store' || result.left === 0);
+      // Painted as the state changes.
+      change({ performed: { version, at, doneBefore: progress.done, last: move,
+        wrong: (progress.wrong || 0) + (result.right ? 0 : 1),
+        done: result.right && task.kind === 'store' ? [...progress.done, result.change.variable] : progress.done,
+        finished } });
+      if (result.right && !finished) {
         form.querySelectorAll('input').forEach((input) => { if (input.type === 'radio') input.checked = false; else input.value = ''; });
       }
       // Done, Enter steps on to see it; otherwise the learner reads why.
       const next = document.querySelector('[data-next]');
-      if (progress.finished && !next.disabled) next.focus();
+      if (finished && !next.disabled) next.focus();
       else feedback.focus();
       document.dispatchEvent(new CustomEvent('performed', { detail: { version, at, kind: task.kind, line: step.line,
         response: response(task, move), right: rightResponse(task), correct: result.right,
@@ -229,15 +225,14 @@ export const Simulate = (() => {
     // Shown is not performed: the site hears it as a move of its own, with
     // no response and no result either way.
     showMe.addEventListener('click', () => {
-      if (progress.finished) return;
-      progress.shown = true;
-      progress.finished = true;
-      paint();
+      if (moveOf(version, at).finished) return;
+      change({ performed: { version, at, shown: true, finished: true } });
       feedback.focus();
       document.dispatchEvent(new CustomEvent('performed', { detail: { version, at, kind: task.kind, line: step.line,
         response: null, right: rightResponse(task), correct: null, misconception: null } }));
     });
     area.replaceChildren(form);
+    repaint = { version, at, paint };
     paint();
   }
 
@@ -315,13 +310,16 @@ export const Simulate = (() => {
       element('h2', { class: 'answer-key' }, say('simulate.table.key')), table(true));
   }
 
-  // A step performed in an earlier launch comes back done with its right
-  // move; one the learner asked to be shown, as shown.
-  function restore(version, at, shown) {
-    Object.assign(progressOf(version, at), { finished: true, shown, last: null });
-    builtFor = null;
-  }
+  // On screen in the view the learner runs, from the state; a move made,
+  // here or given back by a course site, is painted at once where its form
+  // is on screen.
+  const follow = () => State.version !== null
+    && show(State.version, Versions.traceOf(State.version), State.view === VIEW ? State.at : null);
+  subscribe(['version', 'view', 'at', 'language'], follow);
+  subscribe(['performed'], ({ performed }) => {
+    if (repaint && repaint.version === performed.version && repaint.at === performed.at) repaint.paint();
+  });
 
-  return { tasksOf, show, handout, restore };
+  return { tasksOf, handout };
 })();
 
