@@ -96,6 +96,11 @@ const STEPS = {
   'reference-temporary': [...MAIN, REFERENCES, 'exchange_values 6 bind temporary:refers:main.x',
     'exchange_values 7 store main.x=4', 'exchange_values 8 store main.y=4', 'exchange_values 9 return main.x=4 main.y=4',
     ...END],
+  // Two more names bound, then stores through them.
+  'auto-references': [...MAIN, REFERENCES, 'exchange_values 7 bind left:refers:main.x',
+    'exchange_values 8 bind right:refers:main.y', 'exchange_values 9 store exchange_values.temporary=3',
+    'exchange_values 10 store main.x=4', 'exchange_values 11 store main.y=3', 'exchange_values 12 return main.x=4 main.y=3',
+    ...END],
   'const-pointers': [...MAIN, 'main 53 call first:points:main.x second:points:main.y',
     'exchange_values 6 store exchange_values.temporary=3', 'exchange_values 7 store main.x=4',
     'exchange_values 8 store main.y=3', 'exchange_values 9 return main.x=4 main.y=3', ...END],
@@ -297,6 +302,8 @@ test('a reference bound and a const pointer passed are said as what they are', (
   assert.match(said('reference-temporary', 7), /temporary becomes another name for main's x/);
   assert.match(said('const-pointers', 6, 'call'), /first holds the address of main's x; \*first is main's x/);
   assert.match(said('const-pointers', 8), /main's x changes from 3 to 4, written through \*first/);
+  // Through the name the line writes, of the two that name the box.
+  assert.match(said('auto-references', 11), /main's x changes from 3 to 4, written through left/);
   // Back in main, what the routine handed back, as C++ writes a pair.
   const trace = traces['returns-the-pair'];
   const lesson = Model.stepsOf(trace, 'lesson');

@@ -118,6 +118,10 @@ export function effectsBetween(trace, before, index) {
   const old = valuesOf(trace.steps[before]);
   const inner = innermost(step);
   const copied = copies(trace, index);
+  // Of the names a box has in the innermost frame, the one the line wrote
+  // through, where it names one.
+  const line = assignment(codeAt(trace, trace.steps[before].file, trace.steps[before].line));
+  const named = (candidates) => candidates.find((v) => line && v.name === line.target.name) || candidates[0];
   const changes = [];
   for (const frame of step.frames) {
     for (const variable of frame.variables) {
@@ -126,8 +130,8 @@ export function effectsBetween(trace, before, index) {
         || same(variable.value, old.get(id))) continue;
       let via = null;
       if (frame !== inner) {
-        const through = inner.variables.find((v) => v.refers_to === variable.address);
-        const pointer = inner.variables.find((v) => pointsTo(v) === variable.address);
+        const through = named(inner.variables.filter((v) => v.refers_to === variable.address));
+        const pointer = named(inner.variables.filter((v) => pointsTo(v) === variable.address));
         if (through) via = { how: 'refers', name: through.name };
         else if (pointer) via = { how: 'points', name: pointer.name };
       }
