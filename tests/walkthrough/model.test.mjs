@@ -302,6 +302,8 @@ test('a reference bound and a const pointer passed are said as what they are', (
   assert.match(said('reference-temporary', 7), /temporary becomes another name for main's x/);
   assert.match(said('const-pointers', 6, 'call'), /first holds the address of main's x; \*first is main's x/);
   assert.match(said('const-pointers', 8), /main's x changes from 3 to 4, written through \*first/);
+  // A store of what the box held already is said, not left as "Line 7 ran."
+  assert.match(said('no-temporary', 8), /Line 7 ran: 4 is stored again in main's y, which already held it/);
   // Through the name the line writes, of the two that name the box.
   assert.match(said('auto-references', 11), /main's x changes from 3 to 4, written through left/);
   // Back in main, what the routine handed back, as C++ writes a pair.

@@ -77,6 +77,10 @@ export const Facts = (() => {
       if (only && !only.has(change.variable)) continue;
       const words = { name: change.name, owner: whose(change.frame, change.name), from: raw(change.from),
         to: raw(change.to), value: raw(change.to) };
+      if (change.again) {
+        clauses.push(say('change.again', words));
+        continue;
+      }
       let message = change.from === undefined ? 'change.set' : 'change.changes';
       if (change.via && change.via.how === 'refers') {
         message = 'change.through-reference';

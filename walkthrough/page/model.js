@@ -139,6 +139,19 @@ export function effectsBetween(trace, before, index) {
         via, copy: copied.get(id) || null });
     }
   }
+  // A line that stores what its box holds already changes nothing the
+  // trace records: the line says which box it wrote.
+  const target = line && index === before + 1 && inner.function === trace.steps[before].function
+    && boxOf(trace.steps[before], line.target);
+  if (target && !changes.some((c) => c.variable === target)) {
+    const { function: fn, name } = split(target);
+    const variable = variableOf(step, fn, name);
+    if (variable && variable.value !== undefined && same(variable.value, old.get(target))) {
+      const via = fn === inner.function ? null : { how: line.target.through ? 'points' : 'refers', name: line.target.name };
+      changes.push({ variable: target, frame: fn, name, from: variable.value, to: variable.value, via, copy: null,
+        again: true });
+    }
+  }
   const back = trace.steps.slice(before + 1, index + 1).reverse().find((s) => s.returned
     && s.returned.value !== undefined && s.function === step.function && s.frames.length === step.frames.length);
   return { changes, binds: bindsBetween(trace, before, index), returned: back ? back.returned : null };
