@@ -130,6 +130,10 @@ const STEPS = {
     'exchange_values 9 return main.x=4 main.y=3', ...END],
   'sum-difference': [...MAIN, REFERENCES, 'exchange_values 6 store main.x=7', 'exchange_values 7 store main.y=3',
     'exchange_values 8 store main.x=4', 'exchange_values 9 return main.x=4 main.y=3', ...END],
+  // The if is a step, its return never runs: 3 and 4 differ.
+  'early-return': [...MAIN, REFERENCES, 'exchange_values 7 -', 'exchange_values 10 store exchange_values.temporary=3',
+    'exchange_values 11 store main.x=4', 'exchange_values 12 store main.y=3',
+    'exchange_values 13 return main.x=4 main.y=3', ...END],
   xor: [...MAIN, REFERENCES, 'exchange_values 6 store main.x=7', 'exchange_values 7 store main.y=3',
     'exchange_values 8 store main.x=4', 'exchange_values 9 return main.x=4 main.y=3', ...END],
 };
@@ -204,6 +208,10 @@ const QUESTIONS = {
   // main's own line stores what comes back: no return question, and main
   // left as it was is no copy copied back.
   'returns-the-pair': [[OUTPUT, '3 4', '*4 3'], ['line exchange_values 6', 'main.x', 'main.y', '*none']],
+  // As by reference, past an if that does nothing.
+  'early-return': [[OUTPUT, '3 4=reference-is-copy', '*4 3'],
+    ['line exchange_values 11', '*main.x', 'main.y=assignment-reversed', 'none=reference-is-copy'],
+    ['return exchange_values 13', '3=reference-is-copy', '*4']],
 };
 
 test('each version asks its questions where its source says, with its answers and its misconceptions', () => {

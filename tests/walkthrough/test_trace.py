@@ -26,6 +26,9 @@ TRACER = os.path.abspath(os.environ["TRACER"])
 PROGRAM = os.path.abspath(os.environ["PROGRAM"])
 SHIPPED = os.environ["SHIPPED"].split(";")
 
+sys.path.insert(0, os.path.dirname(TRACER))
+import shipped  # noqa: E402
+
 
 def load(path):
     with open(path, encoding="utf-8") as stream:
@@ -746,6 +749,219 @@ int main()
                 trace = load(path)
                 self.assertTrue(any(step["event"] == "return" for step in trace["steps"]))
                 self.assertEqual([(step["line"], step["returned"]) for step in trace["steps"] if "returned" in step], [])
+
+
+# llvm-objdump's listings, as it printed them: a routine's library with -d -r,
+# and the stripped module the same build linked it into. Labels are
+# numbered across the file, and the linker fills in what a relocation names.
+EARLY_RETURN_LIBRARY = """
+libwalkthrough-early-return-routine.a(exchange_values.cpp.o):    file format wasm
+
+Disassembly of section CODE:
+
+00000000 <CODE>:
+        # 1 functions in section.
+
+00000001 <exchange_values(int&, int&)>:
+        .local i32, i32
+       5:       block
+       7:       local.get       0
+       9:       i32.load        0
+       c:       local.tee       2
+       e:       local.get       1
+      10:       i32.load        0
+      13:       local.tee       3
+      15:       i32.eq
+      16:       br_if           0                       # 0: down to label0
+      18:       local.get       0
+      1a:       local.get       3
+      1c:       i32.store       0
+      1f:       local.get       1
+      21:       local.get       2
+      23:       i32.store       0
+      26:       end
+      27:       end
+"""
+EARLY_RETURN_MODULE = """
+walkthrough-early-return.wasm:  file format wasm
+
+Disassembly of section CODE:
+
+00000000 <CODE>:
+        # 2 functions in section.
+
+0000000d <>:
+        .local i32
+      11:       block
+      13:       call    11
+      19:       local.tee       0
+      1b:       i32.eqz
+      1c:       br_if           0                       # 0: down to label0
+      1e:       local.get       0
+      20:       call    561
+      26:       unreachable
+      27:       end
+      28:       end
+
+00000604 <>:
+        .local i32, i32
+     608:       block
+     60a:       local.get       0
+     60c:       i32.load        0
+     60f:       local.tee       2
+     611:       local.get       1
+     613:       i32.load        0
+     616:       local.tee       3
+     618:       i32.eq
+     619:       br_if           0                       # 0: down to label23
+     61b:       local.get       0
+     61d:       local.get       3
+     61f:       i32.store       0
+     622:       local.get       1
+     624:       local.get       2
+     626:       i32.store       0
+     629:       end
+     62a:       end
+"""
+# A call, and a store to a global, both placed by the linker.
+CALLS_LIBRARY = """
+libcalls.a(calls.o):    file format wasm
+
+Disassembly of section CODE:
+
+00000000 <CODE>:
+        # 1 functions in section.
+
+00000001 <exchange_values(int&, int&)>:
+
+       3:       block
+       5:       local.get       0
+       7:       i32.load        0
+       a:       local.get       1
+       c:       i32.load        0
+       f:       i32.eq
+      10:       br_if           0                       # 0: down to label0
+      12:       i32.const       0
+      14:       i32.const       1
+      16:       i32.store       0
+                        00000018:  R_WASM_MEMORY_ADDR_LEB       counter+0
+      1d:       local.get       0
+      1f:       local.get       1
+      21:       call    0
+                        00000022:  R_WASM_FUNCTION_INDEX_LEB    _Z5otherRiS_+0
+      27:       end
+      28:       end
+"""
+CALLS_MODULE = """
+calls.wasm:     file format wasm
+
+Disassembly of section CODE:
+
+00000000 <CODE>:
+        # 2 functions in section.
+
+0000008c <>:
+
+      8e:       block
+      90:       local.get       0
+      92:       i32.load        0
+      95:       local.get       1
+      97:       i32.load        0
+      9a:       i32.eq
+      9b:       br_if           0                       # 0: down to label1
+      9d:       i32.const       0
+      9f:       i32.const       1
+      a1:       i32.store       1024
+      a8:       local.get       0
+      aa:       local.get       1
+      ac:       call    2
+      b2:       end
+      b3:       end
+
+000000b4 <>:
+
+      b6:       local.get       0
+      b8:       call    0
+      be:       unreachable
+      bf:       end
+"""
+
+
+def listed_at(listing, header):
+    """The instructions under HEADER in LISTING, as (address, text): read
+    here line by line, apart from the tracer's reading."""
+    lines = listing.split(header + "\n", 1)[1].split("\n\n", 1)[0].splitlines()
+    found = [re.match(r"^\s*([0-9a-f]+):\s+(.*)$", line) for line in lines]
+    return [("0x" + m.group(1), " ".join(m.group(2).split())) for m in found if m]
+
+
+def changed(listing, old, new):
+    assert listing.count(old) == 1, old
+    return listing.replace(old, new)
+
+
+def routine(library, module):
+    body = shipped.found(shipped.parsed(module), shipped.parsed(library), "exchange_values", "the.wasm")
+    return [("0x%x" % offset, text) for offset, text, _ in body if offset is not None]
+
+
+class Found(unittest.TestCase):
+    """The routine in a stripped module is the one whose body is its library's."""
+
+    def test_a_body_is_found_though_linking_renumbered_its_labels_and_calls(self):
+        for description, library, module, header in (
+            ("a branch", EARLY_RETURN_LIBRARY, EARLY_RETURN_MODULE, "00000604 <>:"),
+            ("a branch, a call and a global", CALLS_LIBRARY, CALLS_MODULE, "0000008c <>:"),
+        ):
+            with self.subTest(description):
+                # The module's own instructions, at its offsets.
+                self.assertEqual(routine(library, module), listed_at(module, header))
+
+    def test_another_body_is_not_taken(self):
+        cases = (
+            ("another comparison", EARLY_RETURN_LIBRARY,
+             changed(EARLY_RETURN_MODULE, "618:       i32.eq", "618:       i32.ne")),
+            ("a store at another offset", EARLY_RETURN_LIBRARY,
+             changed(EARLY_RETURN_MODULE, "626:       i32.store       0", "626:       i32.store       4")),
+            ("a branch out of another block", EARLY_RETURN_LIBRARY,
+             changed(EARLY_RETURN_MODULE, "br_if           0                       # 0: down to label23",
+                     "br_if           1                       # 1: down to label22")),
+            ("one instruction fewer", EARLY_RETURN_LIBRARY,
+             changed(EARLY_RETURN_MODULE, "     629:       end\n", "")),
+            ("a constant where the call was", CALLS_LIBRARY,
+             changed(CALLS_MODULE, "ac:       call    2", "ac:       i32.const       2")),
+        )
+        for description, library, module in cases:
+            with self.subTest(description):
+                with self.assertRaisesRegex(shipped.Missing, r"holds no routine that is exchange_values .*inlined"):
+                    routine(library, module)
+
+    def test_two_bodies_that_fit_are_not_told_apart(self):
+        # The same but for the function each calls: either could be it.
+        body = CALLS_MODULE.split("0000008c <>:\n", 1)[1].split("\n\n", 1)[0]
+        module = CALLS_MODULE + "\n000001b4 <>:\n" + changed(body, "call    2", "call    5") + "\n"
+        with self.assertRaisesRegex(shipped.Missing, r"^2 routines .* cannot be told apart"):
+            routine(CALLS_LIBRARY, module)
+
+    def test_a_routine_not_found_stops_the_trace_naming_its_folder(self):
+        with tempfile.TemporaryDirectory() as work:
+            # An llvm-objdump that lists the routine's library, and a module
+            # without it.
+            objdump = os.path.join(work, "llvm-objdump")
+            with open(objdump, "w", encoding="utf-8") as stream:
+                stream.write("#!%s\nimport sys\nprint(%r if '-r' in sys.argv else %r)\n" % (
+                    sys.executable, EARLY_RETURN_LIBRARY, EARLY_RETURN_MODULE.split("00000604 <>:")[0]))
+            os.chmod(objdump, 0o755)
+            folder = os.path.join(work, "teacher", "early-return")
+            done = subprocess.run(
+                [sys.executable, TRACER, PROGRAM, os.path.join(work, "trace.json"), "--folder", folder] + SHIPPED,
+                env=dict(os.environ, LLVM_OBJDUMP=objdump), capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                check=False)
+            self.assertNotEqual(done.returncode, 0)
+            self.assertRegex(done.stderr, r"^trace: %s: the WebAssembly program the page runs \(.*\) holds no routine "
+                             r"that is exchange_values as the compiler made it: it may have been built into its "
+                             r"caller \(inlined\)" % re.escape(folder))
+            self.assertFalse(os.path.exists(os.path.join(work, "trace.json")))
 
 
 class Folders(unittest.TestCase):
