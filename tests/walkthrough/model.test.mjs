@@ -298,7 +298,7 @@ describe('a wrong move is named as the misconception it shows', () => {
 });
 
 // What the lesson says a line did, in English, where the page once said
-// nothing of it.
+// nothing of it, or what no learner reads.
 test('a reference bound and a const pointer passed are said as what they are', () => {
   const said = (version, line, event = 'step') => {
     const trace = traces[version];
@@ -310,6 +310,8 @@ test('a reference bound and a const pointer passed are said as what they are', (
   assert.match(said('reference-temporary', 7), /temporary becomes another name for main's x/);
   assert.match(said('const-pointers', 6, 'call'), /first holds the address of main's x; \*first is main's x/);
   assert.match(said('const-pointers', 8), /main's x changes from 3 to 4, written through \*first/);
+  // An object of a class the tracer does not read, a lambda's, in words.
+  assert.equal(Facts.shown('{...}'), 'an object the trace does not show');
   // A store of what the box held already is said, not left as "Line 7 ran."
   assert.match(said('no-temporary', 8), /Line 7 ran: 4 is stored again in main's y, which already held it/);
   // Through the name the line writes, of the two that name the box.

@@ -19,6 +19,8 @@ export const Facts = (() => {
     // A pair or a tuple as C++ writes one.
     if (value !== null && typeof value === 'object') return `{${Object.values(value).map(shown).join(', ')}}`;
     if (value === 'empty') return say('value.empty');
+    // A class the tracer does not read, such as a lambda.
+    if (value === '{...}') return say('value.object');
     const held = /^holds (.+)$/.exec(String(value));
     return held ? say('value.holds', { value: held[1] }) : String(value);
   }
