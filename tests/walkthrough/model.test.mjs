@@ -99,6 +99,10 @@ const STEPS = {
   'const-pointers': [...MAIN, 'main 53 call first:points:main.x second:points:main.y',
     'exchange_values 6 store exchange_values.temporary=3', 'exchange_values 7 store main.x=4',
     'exchange_values 8 store main.y=3', 'exchange_values 9 return main.x=4 main.y=3', ...END],
+  // A reference to the pointer the call made from &x stands for x, as a pointer does.
+  'pointer-references': [...MAIN, 'main 53 call first:points:main.x second:points:main.y',
+    'exchange_values 7 store exchange_values.temporary=3', 'exchange_values 8 store main.x=4',
+    'exchange_values 9 store main.y=3', 'exchange_values 10 return main.x=4 main.y=3', ...END],
   // Each round's stores asked again, the loop's counter too.
   'twice-in-a-loop': [...MAIN, REFERENCES, 'exchange_values 6 store exchange_values.round=0',
     'exchange_values 7 store exchange_values.temporary=3', 'exchange_values 8 store main.x=4',
@@ -136,6 +140,8 @@ const BOXES = {
   'local-pair': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second', 'exchange_values.both'],
   'helper-routine': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second', 'exchange_values.temporary'],
   'through-swap': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second'],
+  'pointer-references': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second',
+    'exchange_values.temporary'],
 };
 
 describe('the steps of "You run it" and the move each asks for', () => {
@@ -176,6 +182,9 @@ const QUESTIONS = {
   'by-pointer': [[OUTPUT, '3 4=pointer-is-pointee', '*4 3'],
     ['line exchange_values 9', '*main.x', 'main.y=assignment-reversed', 'none=pointer-is-pointee'],
     ['return exchange_values 11', '3=pointer-is-pointee', '*4']],
+  'pointer-references': [[OUTPUT, '3 4=pointer-is-pointee', '*4 3'],
+    ['line exchange_values 8', '*main.x', 'main.y=assignment-reversed', 'none=pointer-is-pointee'],
+    ['return exchange_values 10', '3=pointer-is-pointee', '*4']],
   // x copied, y referred to: only y takes the exchange.
   'one-of-each': [[OUTPUT, '*3 3', '3 4=reference-is-copy', '4 3=copy-back'],
     ['line exchange_values 7', 'main.x=copy-is-alias', 'main.y=assignment-reversed', '*none'],
@@ -297,6 +306,10 @@ test('a reference bound and a const pointer passed are said as what they are', (
   assert.match(said('reference-temporary', 7), /temporary becomes another name for main's x/);
   assert.match(said('const-pointers', 6, 'call'), /first holds the address of main's x; \*first is main's x/);
   assert.match(said('const-pointers', 8), /main's x changes from 3 to 4, written through \*first/);
+  // A reference to the pointer the call made, as what it is and what it stands for.
+  assert.match(said('pointer-references', 7, 'call'),
+    /&x and &y .*first refers to a pointer the call made, holding the address of main's x; \*first is main's x/);
+  assert.match(said('pointer-references', 9), /main's x changes from 3 to 4, written through \*first/);
   // Back in main, what the routine handed back, as C++ writes a pair.
   const trace = traces['returns-the-pair'];
   const lesson = Model.stepsOf(trace, 'lesson');

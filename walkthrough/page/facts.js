@@ -41,12 +41,14 @@ export const Facts = (() => {
   // learner's to predict.
   function relationText(trace, index, frame, variable, asking = false) {
     const step = trace.steps[index];
-    const pointee = pointsTo(variable);
+    const pointee = pointsTo(variable, step);
     const { name } = variable;
     if (pointee !== undefined) {
       const target = owner(step, pointee);
       if (!target) return say('relation.holds-address', { name, address: pointee });
-      return say('relation.points', { name, owner: whose(target.frame.function, target.variable.name) });
+      // A reference to the pointer the call made: what it is, then what it stands for.
+      const message = variable.refers_to !== undefined ? 'relation.refers-pointer' : 'relation.points';
+      return say(message, { name, owner: whose(target.frame.function, target.variable.name) });
     }
     if (variable.refers_to !== undefined) {
       const target = owner(step, variable.refers_to);
@@ -128,7 +130,7 @@ export const Facts = (() => {
       // Of every parameter, those with no caller's variable to name too: a
       // value copied from a reference's is still a copy.
       const kinds = new Set(frame.variables.filter((v) => v.value !== undefined || v.refers_to !== undefined)
-        .map((v) => (v.refers_to !== undefined ? 'refers' : pointsTo(v) !== undefined ? 'points' : 'copy')));
+        .map((v) => (pointsTo(v, step) !== undefined ? 'points' : v.refers_to !== undefined ? 'refers' : 'copy')));
       if (kinds.size > 1) {
         details.push(say('call.parameters', { relations }));
       } else if (kinds.has('refers')) {
