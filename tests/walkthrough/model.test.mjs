@@ -230,6 +230,20 @@ test('each version asks its questions where its source says, with its answers an
   }
 });
 
+// The references-to-pointers version with its parameters made references
+// to objects of no frame of ours: they stand for none of main's variables,
+// so nothing of main's can be asked of the call, or judged.
+test('a call whose parameters stand for nothing of main\'s asks no return and no question', () => {
+  const trace = structuredClone(traces['pointer-references']);
+  for (const step of trace.steps) {
+    for (const variable of step.frames.flatMap((frame) => frame.variables)) {
+      if (variable.refers_to !== undefined) variable.type = 'int32_t &';
+    }
+  }
+  assert.deepEqual(Model.tasksOf(trace).filter((task) => task && task.kind === 'return'), []);
+  assert.deepEqual(questionsOf(trace).map((question) => question.id), []);
+});
+
 test('a pair stored is shown to be watched, with the value the trace holds', () => {
   const trace = traces['local-pair'];
   const watched = Model.watchedOf(trace);
