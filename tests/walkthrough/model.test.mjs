@@ -322,7 +322,7 @@ test('a reference bound and a const pointer passed are said as what they are', (
   assert.match(said('const-pointers', 8), /main's x changes from 3 to 4, written through \*first/);
   // A reference to the pointer the call made, as what it is and what it stands for.
   assert.match(said('pointer-references', 7, 'call'),
-    /&x and &y .*first refers to a pointer the call made, holding the address of main's x; \*first is main's x/);
+    /&x and &y .*pointer the call makes .*first refers to the pointer at 0x[0-9a-f]+, which holds the address of main's x; \*first is main's x/);
   assert.match(said('pointer-references', 9), /main's x changes from 3 to 4, written through \*first/);
   // Back in main, what the routine handed back, as C++ writes a pair.
   const trace = traces['returns-the-pair'];
