@@ -170,6 +170,11 @@ export const tasksOf = (trace) => Model.tasksOf(trace);
 // Whether a variable is a pointer, by its type however its constness is
 // written (walkthrough.model's table of types).
 export const isPointer = (v) => Model.kindOf(v) === 'pointer';
+// A reference to a pointer the call made, holding an address: no variable
+// of ours is at the address it refers to.
+export const refersToPointer = (v, step) => v.refers_to !== undefined && /^0x[0-9a-f]+$/i.test(String(v.value))
+  && isPointer({ type: String(v.type).replace(/&\s*$/, '') })
+  && !step.frames.some((frame) => frame.variables.some((w) => w.address === v.refers_to));
 export const inExchange = (step) => step.frames.at(-1)?.function === 'exchange_values';
 export const mainValue = (step, name) => step.frames[0]?.variables.find((v) => v.name === name)?.value;
 export const address = (version, view, n) => `${pageUrl}#version=${version}&view=${view}&step=${n}`;

@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { isPointer,
+import { isPointer, refersToPointer,
   address, arrowsSeen, labelOf, open, openPanel, program, screens, shownSteps, traces,
 } from './browser.mjs';
 
@@ -106,8 +106,8 @@ describe('each arrow goes its own way from its own row to the row it names, at e
             .filter((v) => v.address !== undefined && v.address === at).map((v) => `${frame.function}.${v.name}`))[0];
           for (const frame of step.frames) {
             for (const v of frame.variables) {
-              const pointer = isPointer(v) && /^0x[0-9a-f]+$/i.test(String(v.value));
-              const to = owner(v.refers_to ?? (pointer ? v.value : undefined));
+              const pointer = (isPointer(v) && /^0x[0-9a-f]+$/i.test(String(v.value))) || refersToPointer(v, step);
+              const to = owner(pointer ? v.value : v.refers_to);
               if (to) want.push([pointer ? 'points' : 'refers', `${frame.function}.${v.name}`, to]);
             }
           }

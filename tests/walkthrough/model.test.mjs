@@ -104,6 +104,10 @@ const STEPS = {
   'const-pointers': [...MAIN, 'main 53 call first:points:main.x second:points:main.y',
     'exchange_values 6 store exchange_values.temporary=3', 'exchange_values 7 store main.x=4',
     'exchange_values 8 store main.y=3', 'exchange_values 9 return main.x=4 main.y=3', ...END],
+  // A reference to the pointer the call made from &x stands for x, as a pointer does.
+  'pointer-references': [...MAIN, 'main 53 call first:points:main.x second:points:main.y',
+    'exchange_values 7 store exchange_values.temporary=3', 'exchange_values 8 store main.x=4',
+    'exchange_values 9 store main.y=3', 'exchange_values 10 return main.x=4 main.y=3', ...END],
   // Each round's stores asked again, the loop's counter too.
   'twice-in-a-loop': [...MAIN, REFERENCES, 'exchange_values 6 store exchange_values.round=0',
     'exchange_values 7 store exchange_values.temporary=3', 'exchange_values 8 store main.x=4',
@@ -145,6 +149,8 @@ const BOXES = {
   'local-pair': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second', 'exchange_values.both'],
   'helper-routine': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second', 'exchange_values.temporary'],
   'through-swap': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second'],
+  'pointer-references': ['main.x', 'main.y', 'exchange_values.first', 'exchange_values.second',
+    'exchange_values.temporary'],
 };
 
 describe('the steps of "You run it" and the move each asks for', () => {
@@ -185,6 +191,9 @@ const QUESTIONS = {
   'by-pointer': [[OUTPUT, '3 4=pointer-is-pointee', '*4 3'],
     ['line exchange_values 9', '*main.x', 'main.y=assignment-reversed', 'none=pointer-is-pointee'],
     ['return exchange_values 11', '3=pointer-is-pointee', '*4']],
+  'pointer-references': [[OUTPUT, '3 4=pointer-is-pointee', '*4 3'],
+    ['line exchange_values 8', '*main.x', 'main.y=assignment-reversed', 'none=pointer-is-pointee'],
+    ['return exchange_values 10', '3=pointer-is-pointee', '*4']],
   // x copied, y referred to: only y takes the exchange.
   'one-of-each': [[OUTPUT, '*3 3', '3 4=reference-is-copy', '4 3=copy-back'],
     ['line exchange_values 7', 'main.x=copy-is-alias', 'main.y=assignment-reversed', '*none'],
@@ -232,6 +241,20 @@ test('each version asks its questions where its source says, with its answers an
     });
     assert.deepEqual(asked, expected, version);
   }
+});
+
+// The references-to-pointers version with its parameters made references
+// to objects of no frame of ours: they stand for none of main's variables,
+// so nothing of main's can be asked of the call, or judged.
+test('a call whose parameters stand for nothing of main\'s asks no return and no question', () => {
+  const trace = structuredClone(traces['pointer-references']);
+  for (const step of trace.steps) {
+    for (const variable of step.frames.flatMap((frame) => frame.variables)) {
+      if (variable.refers_to !== undefined) variable.type = 'int32_t &';
+    }
+  }
+  assert.deepEqual(Model.tasksOf(trace).filter((task) => task && task.kind === 'return'), []);
+  assert.deepEqual(questionsOf(trace).map((question) => question.id), []);
 });
 
 test('a pair stored is shown to be watched, with the value the trace holds', () => {
@@ -316,6 +339,10 @@ test('a reference bound and a const pointer passed are said as what they are', (
   assert.match(said('no-temporary', 8), /Line 7 ran: 4 is stored again in main's y, which already held it/);
   // Through the name the line writes, of the two that name the box.
   assert.match(said('auto-references', 11), /main's x changes from 3 to 4, written through left/);
+  // A reference to the pointer the call made, as what it is and what it stands for.
+  assert.match(said('pointer-references', 7, 'call'),
+    /&x and &y .*pointer the call makes .*first refers to the pointer at 0x[0-9a-f]+, which holds the address of main's x; \*first is main's x/);
+  assert.match(said('pointer-references', 9), /main's x changes from 3 to 4, written through \*first/);
   // Back in main, what the routine handed back, as C++ writes a pair.
   const trace = traces['returns-the-pair'];
   const lesson = Model.stepsOf(trace, 'lesson');

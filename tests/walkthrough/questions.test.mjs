@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
-import { isPointer,
+import { isPointer, refersToPointer,
   address, catalogue, choiceByWords, choose, axeViolations, drawn, expected, goTo, labelOf, lines, open, pageBuiltFrom,
   pageUrl, printed, inExchange, screens, shownSteps, sourceLine, traces, work,
 } from './browser.mjs';
@@ -200,10 +200,10 @@ function mistakenModels(trace) {
   const last = lesson[back - 1].frames[1];
   // Each parameter, how it stands for one of main's, and its value at the end.
   const partners = routine.variables.flatMap((v) => {
-    const pointer = v.refers_to === undefined && isPointer(v);
-    const kind = v.refers_to !== undefined ? 'refers' : (pointer ? 'points' : 'copy');
+    const pointer = (v.refers_to === undefined && isPointer(v)) || refersToPointer(v, lesson[call]);
+    const kind = pointer ? 'points' : (v.refers_to !== undefined ? 'refers' : 'copy');
     const theirs = main.variables.find((m) => (kind === 'copy' ? m.value === v.value
-      : m.address === (v.refers_to ?? v.value)));
+      : m.address === (pointer ? v.value : v.refers_to)));
     return theirs ? [{ name: v.name, kind, theirs: theirs.name, end: last.variables.find((w) => w.name === v.name).value }] : [];
   });
   const afterUnder = (id) => {
@@ -239,7 +239,7 @@ function mistakenModels(trace) {
   const boxOf = (step, through, name) => {
     const v = step.frames[1].variables.find((w) => w.name === name);
     const at = through ? v?.value : v?.refers_to;
-    if (!v || (through && !isPointer(v))) return null;
+    if (!v || (through && !isPointer(v) && !refersToPointer(v, step))) return null;
     if (at === undefined) return `exchange_values.${name}`;
     const m = step.frames[0].variables.find((w) => w.address === at);
     return m ? `main.${m.name}` : null;

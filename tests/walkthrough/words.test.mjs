@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { isPointer,
+import { isPointer, refersToPointer,
   address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, open, openPanel, pageLanguages,
   printed, shownSteps, sourceLine, summaryOf, traces, goTo, handoutMade,
 } from './browser.mjs';
@@ -47,6 +47,16 @@ function checkRelation(trace, index, frame, claim) {
     assert.ok(at !== undefined && ownerAt(step, at) === undefined, `${claim}: names one of ours`);
     if (other[2] === 'refers to') assert.equal(mine.value, other[3], claim);
     else assert.equal(at, other[3], claim);
+    return;
+  }
+  // A reference to the pointer the call made: where that pointer is, and whose address it holds.
+  const referred = claim.match(/^(\w+) refers to the pointer at (\S+), which holds the address of (\w+)'s (\w+); \*\1 is \3's \4$/);
+  if (referred) {
+    const [, name, at, owner, target] = referred;
+    const mine = variable(step, frame, name);
+    assert.ok(mine && refersToPointer(mine, step), `${claim}: ${name} is no reference to a pointer of no variable's`);
+    assert.equal(mine.refers_to, at, claim);
+    assert.equal(ownerAt(step, mine.value), `${owner}.${target}`, claim);
     return;
   }
   const relation = claim.match(/^(\w+) (refers to|holds the address of|is a copy of) (\w+)'s (\w+)(?:; \*\1 is \3's \4|: changing it leaves \3's \4 at (\S+))?$/);
@@ -122,6 +132,8 @@ function checkSentence(trace, index, before, said, used = null) {
     [/the values are copied: /, () => assert.ok(parameters().every((v) => v.refers_to === undefined && !pointsSomewhere(v)), said)],
     [/the addresses are copied, each into a pointer at its own address: /, () => assert.ok(parameters()
       .every((v) => pointsSomewhere(v) && v.address !== undefined), said)],
+    [/the addresses are copied, each into a pointer the call makes with no name of its own, at its own address: /,
+      () => assert.ok(parameters().every((v) => refersToPointer(v, step)), said)],
     [/((?:&\w+(?:, | and )?)+) on line (\d+) take the addresses of (\w+)'s ([\w, ]+?)(?=;)/, (m) => {
       const caller = step.frames.at(-2);
       const taken = m[1].split(/, | and /);
@@ -130,7 +142,9 @@ function checkSentence(trace, index, before, said, used = null) {
       for (const name of taken) assert.ok(sourceLine(trace, { file: code.file, line: caller.line }).includes(name), name);
       assert.deepEqual(m[4].split(/, | and /), taken.map((name) => name.slice(1)));
     }],
-    [/(\w+) (?:refers to|holds the address of) (\w+)'s (\w+)(?:; \*\1 is \2's \3)?|(\w+) is a copy of (\w+)'s (\w+)|(\w+) refers to (?:the object at )?[\w:]+(?=[ .;,]|$)/,
+    [/(\w+) refers to the pointer at 0x[0-9a-f]+, which holds the address of (\w+)'s (\w+); \*\1 is \2's \3/,
+      (m) => checkRelation(trace, index, callee, m[0])],
+    [/\b(?!which )(\w+) (?:refers to|holds the address of) (\w+)'s (\w+)(?:; \*\1 is \2's \3)?|(\w+) is a copy of (\w+)'s (\w+)|(\w+) refers to (?!the pointer at )(?:the object at )?[\w:]+(?=[ .;,]|$)/,
       (m) => checkRelation(trace, index, callee, m[0])],
     [/each at its own address/, () => {
       for (const v of parameters()) assert.equal(ownerAt(step, v.address), `${callee}.${v.name}`);
@@ -142,7 +156,8 @@ function checkSentence(trace, index, before, said, used = null) {
       if (m[5]) {
         const through = variable(step, callee, m[7]);
         if (m[6]) {
-          assert.ok(pointsSomewhere(through) && through.value === now.address, `${said}: ${m[7]} does not hold ${key}'s address`);
+          assert.ok((pointsSomewhere(through) || refersToPointer(through, step)) && through.value === now.address,
+            `${said}: ${m[7]} does not hold ${key}'s address`);
           assert.equal(Number(m[9]), previous.line);
           assert.ok(sourceLine(trace, previous).includes(`*${m[7]}`), sourceLine(trace, previous));
         } else {

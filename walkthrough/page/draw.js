@@ -241,7 +241,7 @@ export const Draw = (() => {
     let lane = 0;
     for (const frame of step.frames) {
       for (const variable of frame.variables) {
-        const pointee = Model.pointsTo(variable);
+        const pointee = Model.pointsTo(variable, step);
         if (variable.refers_to === undefined && pointee === undefined) continue;
         const target = Model.owner(step, pointee === undefined ? variable.refers_to : pointee);
         if (!target) continue;

@@ -43,12 +43,14 @@ export const Facts = (() => {
   // learner's to predict.
   function relationText(trace, index, frame, variable, asking = false) {
     const step = trace.steps[index];
-    const pointee = pointsTo(variable);
+    const pointee = pointsTo(variable, step);
     const { name } = variable;
     if (pointee !== undefined) {
       const target = owner(step, pointee);
       if (!target) return say('relation.holds-address', { name, address: pointee });
-      return say('relation.points', { name, owner: whose(target.frame.function, target.variable.name) });
+      // A reference to the pointer the call made: what it is, then what it stands for.
+      const message = variable.refers_to !== undefined ? 'relation.refers-pointer' : 'relation.points';
+      return say(message, { name, owner: whose(target.frame.function, target.variable.name), address: variable.refers_to });
     }
     if (variable.refers_to !== undefined) {
       const target = owner(step, variable.refers_to);
@@ -134,12 +136,13 @@ export const Facts = (() => {
       // Of every parameter, those with no caller's variable to name too: a
       // value copied from a reference's is still a copy.
       const kinds = new Set(frame.variables.filter((v) => v.value !== undefined || v.refers_to !== undefined)
-        .map((v) => (v.refers_to !== undefined ? 'refers' : pointsTo(v) !== undefined ? 'points' : 'copy')));
+        .map((v) => (pointsTo(v, step) === undefined ? (v.refers_to !== undefined ? 'refers' : 'copy')
+          : v.refers_to !== undefined ? 'referred' : 'points')));
       if (kinds.size > 1) {
         details.push(say('call.parameters', { relations }));
       } else if (kinds.has('refers')) {
         details.push(say('call.nothing-copied', { relations }));
-      } else if (kinds.has('points')) {
+      } else if (kinds.has('points') || kinds.has('referred')) {
         // Where the call line asks for addresses, it says so: &x is the difference.
         const taken = [...codeAt(trace, Model.functionFiles(trace).get(caller.function), caller.line)
           .matchAll(/&\s*(\w+)/g)].map((match) => match[1]);
@@ -147,7 +150,7 @@ export const Facts = (() => {
           details.push(say('call.addresses-taken', { taken: taken.map((name) => `&${name}`), line: caller.line,
             caller: caller.function, names: taken, count: taken.length }));
         }
-        details.push(say('call.addresses-copied', { relations }));
+        details.push(say(kinds.has('points') ? 'call.addresses-copied' : 'call.addresses-referred', { relations }));
       } else if (relations.length) {
         details.push(say('call.values-copied', { relations }));
       }

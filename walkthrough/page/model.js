@@ -20,6 +20,7 @@ const HEX = /^0x[0-9a-f]+$/i;
 // numbers, by what it holds.
 export const same = (a, b) => a === b || (typeof a === 'object' && typeof b === 'object' && a !== null && b !== null
   && JSON.stringify(a) === JSON.stringify(b));
+const POINTER = /\*(?:\s*(?:const|volatile)\b)*\s*$/;
 const INTEGER = /^(?:std::)?(?:u?int(?:8|16|32|64)?_t|size_t|ptrdiff_t|bool|(?:(?:un)?signed\s+)?(?:char|short|int|long|long\s+long)(?:\s+int)?|(?:un)?signed)$/;
 
 // What a variable is, from its type: 'reference', 'pointer' (however its
@@ -28,16 +29,25 @@ const INTEGER = /^(?:std::)?(?:u?int(?:8|16|32|64)?_t|size_t|ptrdiff_t|bool|(?:(
 export function kindOf(variable) {
   const type = String(variable.type || '').trim();
   if (variable.refers_to !== undefined || /&\s*$/.test(type)) return 'reference';
-  if (/\*(?:\s*(?:const|volatile)\b)*\s*$/.test(type)) return 'pointer';
+  if (POINTER.test(type)) return 'pointer';
   const bare = type.replace(/\b(?:const|volatile)\b/g, ' ').replace(/\s+/g, ' ').trim();
   return INTEGER.test(bare) ? 'integer' : 'other';
 }
 // Whether a value is one the learner can be asked for and judged on.
 export const judgeable = (variable) => ['integer', 'pointer'].includes(kindOf(variable));
 
-// The address a pointer holds; undefined for anything else.
-export const pointsTo = (variable) => (kindOf(variable) === 'pointer' && HEX.test(String(variable.value))
-  ? variable.value : undefined);
+// The address a pointer holds; undefined for anything else. At a step,
+// a reference to a pointer that is no variable of ours (one the call made
+// from &x) holds what that pointer holds, and stands for it as a pointer
+// does; one to a pointer of ours stays a reference to it.
+export function pointsTo(variable, step) {
+  if (!HEX.test(String(variable.value))) return undefined;
+  const kind = kindOf(variable);
+  if (kind === 'pointer') return variable.value;
+  const referred = kind === 'reference' && step && variable.refers_to !== undefined
+    && POINTER.test(String(variable.type || '').replace(/&\s*$/, '').trim());
+  return referred && !owner(step, variable.refers_to) ? variable.value : undefined;
+}
 
 // Which variable of a frame of ours lives at an address.
 export function owner(step, address) {
@@ -131,7 +141,7 @@ export function effectsBetween(trace, before, index) {
       let via = null;
       if (frame !== inner) {
         const through = named(inner.variables.filter((v) => v.refers_to === variable.address));
-        const pointer = named(inner.variables.filter((v) => pointsTo(v) === variable.address));
+        const pointer = named(inner.variables.filter((v) => pointsTo(v, step) === variable.address));
         if (through) via = { how: 'refers', name: through.name };
         else if (pointer) via = { how: 'points', name: pointer.name };
       }
@@ -200,7 +210,7 @@ export function copies(trace, index) {
 function standsFor(trace, index, frame, variable, within) {
   const step = trace.steps[index];
   const at = (address) => within.find((v) => v.address !== undefined && v.address === address);
-  const pointed = String(variable.points_to ?? pointsTo(variable) ?? '').match(/0x[0-9a-f]+/i);
+  const pointed = String(variable.points_to ?? pointsTo(variable, step) ?? '').match(/0x[0-9a-f]+/i);
   if (variable.refers_to !== undefined && at(variable.refers_to)) return { theirs: at(variable.refers_to), how: 'refers' };
   if (pointed && at(pointed[0])) return { theirs: at(pointed[0]), how: 'points' };
   const copy = copies(trace, index).get(key(frame, variable));
@@ -340,7 +350,7 @@ export function boxOf(step, side) {
   const frame = innermost(step);
   const variable = frame.variables.find((v) => v.name === side.name);
   if (!variable) return null;
-  const address = side.through ? pointsTo(variable) : variable.refers_to;
+  const address = side.through ? pointsTo(variable, step) : variable.refers_to;
   if (address === undefined) return side.through ? null : key(frame, variable);
   const found = owner(step, address);
   return found ? key(found.frame, found.variable) : null;
@@ -391,8 +401,9 @@ function taskAt(trace, lesson, n, used) {
       return { key: key(caller, v), right: v.value, p, was: valueOf(trace.steps[lesson[at]], caller.function, v.name),
         end: end && end.value };
     });
-    return { task: { kind: 'return', callee: step.function, caller: caller.function,
-      frames: step.frames.map((frame) => frame.function), pairs, values }, watched: [] };
+    // With no value of the caller's to fill in, there is nothing to ask.
+    return { task: values.length ? { kind: 'return', callee: step.function, caller: caller.function,
+      frames: step.frames.map((frame) => frame.function), pairs, values } : null, watched: [] };
   }
   // A reference bound on this line: what it names is the move, as a
   // parameter's is at a call.

@@ -152,7 +152,9 @@ function make(trace) {
       choices: uniqueBy([...pairs.map(theirsKey), ...theirs].map((k) => [k])
         .concat(theirs.length > 1 ? [theirs] : [], [none]), together),
       right: theirs,
-      stories: involved.map((p) => ({ p, changes: changed, was: valueOf(step, p.caller, p.theirs.name) })),
+      // A line that changes none of them: why, from each left as it was.
+      stories: (involved.length ? involved : pairs)
+        .map((p) => ({ p, changes: changed, was: valueOf(step, p.caller, p.theirs.name) })),
     }, together, mistaken);
     break;
   }
@@ -194,8 +196,9 @@ function make(trace) {
     }, text, mistaken);
   }
   // A question with one choice asks nothing, nor one whose answer is none
-  // of its choices.
-  return questions.filter((question) => question.choices.length > 1 && question.right >= 0);
+  // of its choices, nor one with no parameter to tell why from.
+  return questions.filter((question) => question.choices.length > 1 && question.right >= 0
+    && question.stories.length > 0);
 }
 
 const made = new WeakMap();
