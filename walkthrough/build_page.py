@@ -66,6 +66,20 @@ def bundle(entry):
     return run.stdout
 
 
+def minified_style(name):
+    """The style sheet minified by esbuild, as the scripts are."""
+    esbuild = os.environ.get("ESBUILD") or shutil.which("esbuild")
+    if not esbuild:
+        raise Unbundled("esbuild is needed to minify the page's style (Debian package esbuild)")
+    run = subprocess.run([esbuild, os.path.join(HERE, name), "--minify", "--charset=utf8", "--log-level=warning"],
+                         capture_output=True, text=True, check=False)
+    if run.returncode != 0 or run.stderr.strip():
+        raise Unbundled("esbuild could not minify %s:\n%s" % (name, run.stderr.strip()))
+    if re.search(r"</style", run.stdout, re.I):
+        raise Unbundled("the minified %s holds </style" % name)
+    return run.stdout.strip()
+
+
 def read(name):
     with open(os.path.join(HERE, name), encoding="utf-8") as stream:
         return stream.read()
@@ -76,10 +90,12 @@ def digest(text):
 
 
 def as_script_data(trace):
-    """JSON that cannot end its script element early: every <, > and & is
-    escaped, so a source line holding </script> or <!-- stays data."""
-    text = json.dumps(trace, ensure_ascii=True, separators=(",", ":"))
-    return text.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
+    """JSON that cannot end its script element early: every < is escaped,
+    so a source line holding </script> or <!-- stays data. The rest is
+    UTF-8 (an escaped é is six bytes, UTF-8's two), but for a lone
+    surrogate, which UTF-8 cannot hold."""
+    text = json.dumps(trace, ensure_ascii=False, separators=(",", ":"))
+    return re.sub("[<\ud800-\udfff]", lambda match: "\\u%04x" % ord(match.group()), text)
 
 
 def packed(data):
@@ -215,12 +231,12 @@ def main(argv):
                 version[key][catalogues.PSEUDO] = catalogues.pseudo_text(version[key][catalogues.SOURCE])
         # As the page holds them: its catalogue, and each version's label
         # and summary, in its data and in its markup.
-        allowed += len(as_script_data(messages[catalogues.PSEUDO]))
-        allowed += 2 * sum(len(as_script_data([version[key][catalogues.PSEUDO] for key in ("label", "summary")]))
-                           for version in given)
+        allowed += len(as_script_data(messages[catalogues.PSEUDO]).encode("utf-8"))
+        allowed += 2 * sum(len(as_script_data([version[key][catalogues.PSEUDO] for key in ("label", "summary")])
+                               .encode("utf-8")) for version in given)
 
-    style = read("style.css")
     try:
+        style = minified_style("style.css")
         scripts = {place: bundle(entry) for place, entry in ENTRIES.items()}
     except (Unbundled, OSError) as error:
         print("build_page: %s" % error, file=sys.stderr)
@@ -262,7 +278,7 @@ def main(argv):
     # What else each one adds: its button, its summary and its entry in the
     # scripts' data.
     for cost, button, summary, entry in zip(costs, buttons[1:], summaries[1:], listed[1:]):
-        cost[1] += len(button.encode("utf-8")) + len(summary.encode("utf-8")) + len(as_script_data(entry)) + 3
+        cost[1] += sum(len(text.encode("utf-8")) for text in (button, summary, as_script_data(entry))) + 3
     parts = {
         "CSP": policy,
         "STYLE": style,
