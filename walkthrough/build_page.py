@@ -11,7 +11,9 @@ program's trace goes in as JSON, for the first step; every other version's
 gzipped, as its program goes in as its differences from the program's, so
 that a version costs the page a few kilobytes. A version's words are the
 teacher's, and its warnings the compiler's: they go in as text, never
-markup.
+markup. English's messages go in as JSON; every other language's header
+messages too, so the header is in the learner's language when first
+painted, and the rest of them deflated, after the page's markup.
 
 Its words come from the catalogues in messages/ (catalogues.py), which
 must be complete. The page's parts are the files in page/: page.html holds a placeholder for
@@ -33,6 +35,7 @@ import re
 import shutil
 import subprocess
 import sys
+import zlib
 
 sys.dont_write_bytecode = True  # no cache left in the source tree
 import catalogues  # noqa: E402
@@ -102,6 +105,36 @@ def packed(data):
     """Bytes gzipped, with a fixed time so the page is the same bytes from
     the same inputs, as base64."""
     return base64.b64encode(gzip.compress(data, compresslevel=9, mtime=0)).decode("ascii")
+
+
+def deflated(data):
+    """Bytes as raw DEFLATE, which the page's inflate.js unpacks at once, as
+    base64."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.b64encode(packer.compress(data) + packer.flush()).decode("ascii")
+
+
+def header_messages(template):
+    """The messages page.html shows before its early script: the ones that
+    script puts into the learner's language before the header is painted."""
+    head = template.split("@EARLY_SCRIPTS@")[0]
+    return set(re.findall(r"\{\{([\w.-]+)\}\}", head)) | set(re.findall(r'data-m(?:-aria-label)?="([\w.-]+)"', head))
+
+
+def catalogue_parts(messages, header):
+    """The catalogues as the page holds them: English's whole and each other
+    language's header messages in its JSON, and an element for each other
+    language with the rest packed."""
+    plain, packed = {}, []
+    for language, catalogue in messages.items():
+        if language == catalogues.SOURCE:
+            plain[language] = catalogue
+            continue
+        plain[language] = {key: text for key, text in catalogue.items() if key in header}
+        rest = {key: text for key, text in catalogue.items() if key not in header}
+        packed.append('<script type="application/octet-stream" id="messages-%s">%s</script>' % (
+            language, deflated(json.dumps(rest, ensure_ascii=False, separators=(",", ":")).encode("utf-8"))))
+    return plain, packed
 
 
 def varint(number):
@@ -231,7 +264,9 @@ def main(argv):
                 version[key][catalogues.PSEUDO] = catalogues.pseudo_text(version[key][catalogues.SOURCE])
         # As the page holds them: its catalogue, and each version's label
         # and summary, in its data and in its markup.
-        allowed += len(as_script_data(messages[catalogues.PSEUDO]).encode("utf-8"))
+        plain, packed_rest = catalogue_parts({catalogues.PSEUDO: messages[catalogues.PSEUDO]},
+                                             header_messages(read("page.html")))
+        allowed += len(as_script_data(plain).encode("utf-8")) + len(packed_rest[0]) + 1
         allowed += 2 * sum(len(as_script_data([version[key][catalogues.PSEUDO] for key in ("label", "summary")])
                                .encode("utf-8")) for version in given)
 
@@ -279,12 +314,14 @@ def main(argv):
     # scripts' data.
     for cost, button, summary, entry in zip(costs, buttons[1:], summaries[1:], listed[1:]):
         cost[1] += sum(len(text.encode("utf-8")) for text in (button, summary, as_script_data(entry))) + 3
+    plain_messages, packed_messages = catalogue_parts(messages, header_messages(read("page.html")))
     parts = {
         "CSP": policy,
         "STYLE": style,
         "TRACE": '<script type="application/json" id="trace-%s">%s</script>' % (
             program["name"], as_script_data(traces[0])),
-        "MESSAGES": as_script_data(messages),
+        "MESSAGES": as_script_data(plain_messages),
+        "PACKED_MESSAGES": "\n".join(packed_messages),
         "VERSIONS_DATA": as_script_data(listed),
         "VERSIONS": "\n".join(buttons),
         "SUMMARIES": "\n".join(summaries),

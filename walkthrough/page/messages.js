@@ -7,10 +7,27 @@
 import { State } from './state.js';
 import { wordsOf } from './words.js';
 import { languageAsked } from './address.js';
+import { inflate } from './inflate.js';
 
 export const Messages = (() => {
   const catalogues = JSON.parse(document.getElementById('messages-data').textContent);
-  const { use, list, say, clauses, match } = wordsOf(catalogues, State);
+  // Every language but English holds only its header's messages there, the
+  // rest packed after the page's markup (build_page.py): unpacked at once
+  // when the page first says one of them.
+  const whole = new Set(['en']);
+  function unpack(language) {
+    if (whole.has(language)) return;
+    const packed = document.getElementById(`messages-${language}`);
+    if (!packed) throw new Error(`the ${language} messages are not read yet`);
+    const bytes = Uint8Array.from(atob(packed.textContent.trim()), (char) => char.charCodeAt(0));
+    try {
+      Object.assign(catalogues[language], JSON.parse(new TextDecoder().decode(inflate(bytes))));
+    } catch (error) {
+      throw new Error(`the ${language} messages cannot be unpacked: ${error.message}`);
+    }
+    whole.add(language);
+  }
+  const { use, list, say, clauses, match } = wordsOf(catalogues, State, unpack);
 
   // The language asked for in the address (`lang=`), matched as the
   // browser's are, or else English; without one, the first of the browser's
