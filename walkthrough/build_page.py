@@ -124,14 +124,16 @@ def header_messages(template):
 def catalogue_parts(messages, header):
     """The catalogues as the page holds them: English's whole and each other
     language's header messages in its JSON, and an element for each other
-    language with the rest packed."""
+    language with the rest packed: their texts alone, in the order of
+    English's keys, which the page has."""
     plain, packed = {}, []
+    order = list(messages[catalogues.SOURCE])
     for language, catalogue in messages.items():
         if language == catalogues.SOURCE:
             plain[language] = catalogue
             continue
-        plain[language] = {key: text for key, text in catalogue.items() if key in header}
-        rest = {key: text for key, text in catalogue.items() if key not in header}
+        plain[language] = {key: catalogue[key] for key in order if key in header}
+        rest = [catalogue[key] for key in order if key not in header]
         packed.append('<script type="application/octet-stream" id="messages-%s">%s</script>' % (
             language, deflated(json.dumps(rest, ensure_ascii=False, separators=(",", ":")).encode("utf-8"))))
     return plain, packed
@@ -264,9 +266,10 @@ def main(argv):
                 version[key][catalogues.PSEUDO] = catalogues.pseudo_text(version[key][catalogues.SOURCE])
         # As the page holds them: its catalogue, and each version's label
         # and summary, in its data and in its markup.
-        plain, packed_rest = catalogue_parts({catalogues.PSEUDO: messages[catalogues.PSEUDO]},
+        plain, packed_rest = catalogue_parts({key: messages[key] for key in (catalogues.SOURCE, catalogues.PSEUDO)},
                                              header_messages(read("page.html")))
-        allowed += len(as_script_data(plain).encode("utf-8")) + len(packed_rest[0]) + 1
+        allowed += len(as_script_data({catalogues.PSEUDO: plain[catalogues.PSEUDO]}).encode("utf-8"))
+        allowed += len(packed_rest[0]) + 1
         allowed += 2 * sum(len(as_script_data([version[key][catalogues.PSEUDO] for key in ("label", "summary")])
                                .encode("utf-8")) for version in given)
 
