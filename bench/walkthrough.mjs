@@ -216,10 +216,11 @@ rmSync(work, { recursive: true, force: true });
 const spread = (values, unit = ' ms', digits = 0) => `${quantile(values, 0.25).toFixed(digits)}\u2013`
   + `${quantile(values, 0.75).toFixed(digits)}${unit}`;
 // A ratio's median, its middle half, and whether its 95% interval is
-// clear of the target.
+// clear of the target. A row's last: whether its target is met, null for
+// a measure that has none.
 const ratioRow = (name, times, ratios, target, against) => {
   const [low, high] = medianInterval(ratios);
-  const verdict = high <= target ? '' : (low > target ? ' (NOT met)' : ' (NOT met: undecided)');
+  const verdict = high <= target || low > target ? '' : ' (undecided)';
   return [name, `${median(times).toFixed(0)} ms (${spread(times)}), ${median(ratios).toFixed(2)}x `
     + `(${spread(ratios, 'x', 2)}; 95% of the median ${low.toFixed(2)}\u2013${high.toFixed(2)}x)`,
   `at most ${target}x ${against}${verdict}`, high <= target];
@@ -234,10 +235,10 @@ const rows = [
   ['trace under gdb, by pointer', `${median(traceTimes['walkthrough-by-pointer']).toFixed(0)} ms`, 'under 2000 ms',
     median(traceTimes['walkthrough-by-pointer']) < 2000],
   ['first contentful paint, empty page', `${median(paints.empty).toFixed(0)} ms (${spread(paints.empty)})`,
-    `${paints.empty.length} rounds in ${runs} run${runs > 1 ? 's' : ''}`, true],
+    `${paints.empty.length} rounds in ${runs} run${runs > 1 ? 's' : ''}`, null],
   ['first contentful paint, the first step as a static page',
     `${median(paints.still).toFixed(0)} ms (${spread(paints.still)})`, `${(staticSize / 1024).toFixed(0)} KB, no script`,
-    true],
+    null],
   ratioRow('first contentful paint, walkthrough', paints.page, paints.paintRatio, TARGET, 'the empty page'),
   ratioRow('first step drawn, walkthrough', paints.step, paints.stepRatio, TARGET, 'the empty page\'s paint'),
   ratioRow('first step drawn, against the same step as a static page', paints.step, paints.stillRatio, STATIC_TARGET,
@@ -250,9 +251,9 @@ const rows = [
   sizeRow('page size, ten versions', tenSize, SIZE),
   sizeRow('page size, twenty versions', twentySize, SIZE),
 ];
-console.log('| measure | median (middle half) | target |');
-console.log('|---|---:|---|');
+console.log('| measure | median (middle half) | target | met |');
+console.log('|---|---:|---|---|');
 for (const [name, value, target, met] of rows) {
-  console.log(`| ${name} | ${value} | ${target}${met || target.includes('NOT met') ? '' : ' (NOT met)'} |`);
+  console.log(`| ${name} | ${value} | ${target} | ${met === null ? '' : (met ? 'met' : 'NOT met')} |`);
 }
-process.exitCode = rows.every((row) => row[3]) ? 0 : 1;
+process.exitCode = rows.every((row) => row[3] !== false) ? 0 : 1;
