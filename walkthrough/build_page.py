@@ -11,7 +11,9 @@ program's trace goes in as JSON, for the first step; every other version's
 gzipped, as its program goes in as its differences from the program's, so
 that a version costs the page a few kilobytes. A version's words are the
 teacher's, and its warnings the compiler's: they go in as text, never
-markup.
+markup. English's messages go in as JSON; every other language's header
+messages too, so the header is in the learner's language when first
+painted, and the rest of them deflated, after the page's markup.
 
 Its words come from the catalogues in messages/ (catalogues.py), which
 must be complete. The page's parts are the files in page/: page.html holds a placeholder for
@@ -33,6 +35,7 @@ import re
 import shutil
 import subprocess
 import sys
+import zlib
 
 sys.dont_write_bytecode = True  # no cache left in the source tree
 import catalogues  # noqa: E402
@@ -66,6 +69,20 @@ def bundle(entry):
     return run.stdout
 
 
+def minified_style(name):
+    """The style sheet minified by esbuild, as the scripts are."""
+    esbuild = os.environ.get("ESBUILD") or shutil.which("esbuild")
+    if not esbuild:
+        raise Unbundled("esbuild is needed to minify the page's style (Debian package esbuild)")
+    run = subprocess.run([esbuild, os.path.join(HERE, name), "--minify", "--charset=utf8", "--log-level=warning"],
+                         capture_output=True, text=True, check=False)
+    if run.returncode != 0 or run.stderr.strip():
+        raise Unbundled("esbuild could not minify %s:\n%s" % (name, run.stderr.strip()))
+    if re.search(r"</style", run.stdout, re.I):
+        raise Unbundled("the minified %s holds </style" % name)
+    return run.stdout.strip()
+
+
 def read(name):
     with open(os.path.join(HERE, name), encoding="utf-8") as stream:
         return stream.read()
@@ -76,16 +93,50 @@ def digest(text):
 
 
 def as_script_data(trace):
-    """JSON that cannot end its script element early: every <, > and & is
-    escaped, so a source line holding </script> or <!-- stays data."""
-    text = json.dumps(trace, ensure_ascii=True, separators=(",", ":"))
-    return text.replace("<", "\\u003c").replace(">", "\\u003e").replace("&", "\\u0026")
+    """JSON that cannot end its script element early: every < is escaped,
+    so a source line holding </script> or <!-- stays data. The rest is
+    UTF-8 (an escaped é is six bytes, UTF-8's two), but for a lone
+    surrogate, which UTF-8 cannot hold."""
+    text = json.dumps(trace, ensure_ascii=False, separators=(",", ":"))
+    return re.sub("[<\ud800-\udfff]", lambda match: "\\u%04x" % ord(match.group()), text)
 
 
 def packed(data):
     """Bytes gzipped, with a fixed time so the page is the same bytes from
     the same inputs, as base64."""
     return base64.b64encode(gzip.compress(data, compresslevel=9, mtime=0)).decode("ascii")
+
+
+def deflated(data):
+    """Bytes as raw DEFLATE, which the page's inflate.js unpacks at once, as
+    base64."""
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.b64encode(packer.compress(data) + packer.flush()).decode("ascii")
+
+
+def header_messages(template):
+    """The messages page.html shows before its early script: the ones that
+    script puts into the learner's language before the header is painted."""
+    head = template.split("@EARLY_SCRIPTS@")[0]
+    return set(re.findall(r"\{\{([\w.-]+)\}\}", head)) | set(re.findall(r'data-m(?:-aria-label)?="([\w.-]+)"', head))
+
+
+def catalogue_parts(messages, header):
+    """The catalogues as the page holds them: English's whole and each other
+    language's header messages in its JSON, and an element for each other
+    language with the rest packed: their texts alone, in the order of
+    English's keys, which the page has."""
+    plain, packed = {}, []
+    order = list(messages[catalogues.SOURCE])
+    for language, catalogue in messages.items():
+        if language == catalogues.SOURCE:
+            plain[language] = catalogue
+            continue
+        plain[language] = {key: catalogue[key] for key in order if key in header}
+        rest = [catalogue[key] for key in order if key not in header]
+        packed.append('<script type="application/octet-stream" id="messages-%s">%s</script>' % (
+            language, deflated(json.dumps(rest, ensure_ascii=False, separators=(",", ":")).encode("utf-8"))))
+    return plain, packed
 
 
 def varint(number):
@@ -215,12 +266,15 @@ def main(argv):
                 version[key][catalogues.PSEUDO] = catalogues.pseudo_text(version[key][catalogues.SOURCE])
         # As the page holds them: its catalogue, and each version's label
         # and summary, in its data and in its markup.
-        allowed += len(as_script_data(messages[catalogues.PSEUDO]))
-        allowed += 2 * sum(len(as_script_data([version[key][catalogues.PSEUDO] for key in ("label", "summary")]))
-                           for version in given)
+        plain, packed_rest = catalogue_parts({key: messages[key] for key in (catalogues.SOURCE, catalogues.PSEUDO)},
+                                             header_messages(read("page.html")))
+        allowed += len(as_script_data({catalogues.PSEUDO: plain[catalogues.PSEUDO]}).encode("utf-8"))
+        allowed += len(packed_rest[0]) + 1
+        allowed += 2 * sum(len(as_script_data([version[key][catalogues.PSEUDO] for key in ("label", "summary")])
+                               .encode("utf-8")) for version in given)
 
-    style = read("style.css")
     try:
+        style = minified_style("style.css")
         scripts = {place: bundle(entry) for place, entry in ENTRIES.items()}
     except (Unbundled, OSError) as error:
         print("build_page: %s" % error, file=sys.stderr)
@@ -262,13 +316,15 @@ def main(argv):
     # What else each one adds: its button, its summary and its entry in the
     # scripts' data.
     for cost, button, summary, entry in zip(costs, buttons[1:], summaries[1:], listed[1:]):
-        cost[1] += len(button.encode("utf-8")) + len(summary.encode("utf-8")) + len(as_script_data(entry)) + 3
+        cost[1] += sum(len(text.encode("utf-8")) for text in (button, summary, as_script_data(entry))) + 3
+    plain_messages, packed_messages = catalogue_parts(messages, header_messages(read("page.html")))
     parts = {
         "CSP": policy,
         "STYLE": style,
         "TRACE": '<script type="application/json" id="trace-%s">%s</script>' % (
             program["name"], as_script_data(traces[0])),
-        "MESSAGES": as_script_data(messages),
+        "MESSAGES": as_script_data(plain_messages),
+        "PACKED_MESSAGES": "\n".join(packed_messages),
         "VERSIONS_DATA": as_script_data(listed),
         "VERSIONS": "\n".join(buttons),
         "SUMMARIES": "\n".join(summaries),

@@ -15,7 +15,7 @@ import {
   catalogue,
   address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, open, openAfresh, openPanel,
   pageBuiltFrom, pageLanguages, printed, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo,
-  manifest,
+  manifest, newPage,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
@@ -319,6 +319,44 @@ test('the header speaks of the version shown, in its label\'s language, and so d
       assert.equal(await page.textContent(`[data-version="${name}"]`), labelOf(name, language), `${name} in ${language}`);
     }
     assert.deepEqual(problems, []);
+    await close();
+  }
+});
+
+// The header as each frame is about to be painted, until the step is
+// drawn: in the learner's language from the first frame that shows it,
+// though the page holds the rest of that language's messages packed until
+// it says one; and the rest of the page in it once drawn.
+test('the header is in the learner\'s language in every frame that shows it, the rest of the page once drawn', async () => {
+  const plain = (text) => text.replace(/\*([^*]+)\*|`([^`]+)`/g, (all, strong, code) => strong ?? code);
+  for (const language of pageLanguages) {
+    const { page, problems, close } = await newPage();
+    await page.addInitScript(() => {
+      window.headerFrames = [];
+      const look = () => {
+        const title = document.querySelector('header h1');
+        if (title) {
+          window.headerFrames.push([document.documentElement.lang, title.textContent,
+            document.querySelector('header [data-m="header.intro"]')?.textContent ?? null,
+            document.querySelector('header [data-summary]:not([hidden])')?.textContent ?? null]);
+        }
+        if (!document.querySelector('#walkthrough[data-drawn]')) requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await page.goto(`${address(versions[0], 'lesson', 1)}&lang=${language}`);
+    await drawn(page);
+    const words = catalogue(language);
+    const frames = await page.evaluate(() => window.headerFrames);
+    assert.ok(frames.length > 0, `${language}: no frame showed the header`);
+    for (const [lang, title, intro, summary] of frames) {
+      assert.deepEqual([lang, title], [language, words['page.title']], language);
+      if (intro !== null) assert.equal(intro, plain(words['header.intro']), language);
+      if (summary !== null) assert.equal(summary, summaryOf(versions[0], language), language);
+    }
+    assert.equal(await page.textContent('[data-next]'), words['nav.next'], language);
+    assert.equal(await page.textContent('#memory-heading'), plain(words['memory.heading']), language);
+    assert.deepEqual(problems, [], language);
     await close();
   }
 });

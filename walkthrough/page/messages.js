@@ -7,13 +7,36 @@
 import { State, change } from './state.js';
 import { wordsOf } from './words.js';
 import { languageAsked } from './address.js';
+import { inflate } from './inflate.js';
 
 export const Messages = (() => {
   const catalogues = JSON.parse(document.getElementById('messages-data').textContent);
+  // Every language but English holds only its header's messages there, the
+  // rest packed after the page's markup (build_page.py), their texts in the
+  // order of English's keys: unpacked at once when the page first says one.
+  const whole = new Set(['en']);
+  function unpack(language) {
+    if (whole.has(language)) return;
+    const packed = document.getElementById(`messages-${language}`);
+    if (!packed) throw new Error(`the ${language} messages are not read yet`);
+    const text = atob(packed.textContent.trim());
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
+    const keys = Object.keys(catalogues.en).filter((key) => !Object.hasOwn(catalogues[language], key));
+    let texts;
+    try {
+      texts = JSON.parse(new TextDecoder().decode(inflate(bytes)));
+    } catch (error) {
+      throw new Error(`the ${language} messages cannot be unpacked: ${error.message}`);
+    }
+    if (texts.length !== keys.length) throw new Error(`the ${language} messages are not English's ${keys.length}`);
+    keys.forEach((key, at) => { catalogues[language][key] = texts[at]; });
+    whole.add(language);
+  }
   // The words' own language, which their formats are made for: State's
   // follows it in the same change.
   const spoken = { language: 'en' };
-  const words = wordsOf(catalogues, spoken);
+  const words = wordsOf(catalogues, spoken, unpack);
   const { list, say, clauses, match } = words;
 
   // Another language for every word; `also`: what else changes with it,

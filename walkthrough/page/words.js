@@ -7,8 +7,10 @@
 // language joins lists. No page here: node reads it as it is.
 
 // The words of `catalogues` (language -> message id -> message), in the
-// language `state.language` holds, which use() sets.
-export function wordsOf(catalogues, state) {
+// language `state.language` holds, which use() sets. `more(language)`, if
+// given, adds the rest of a language's messages to its catalogue the first
+// time one it lacks is asked for.
+export function wordsOf(catalogues, state, more = () => {}) {
   let plurals = null;
   let lists = null;
 
@@ -27,6 +29,7 @@ export function wordsOf(catalogues, state) {
   }
 
   function say(id, values = {}) {
+    if (!Object.hasOwn(catalogues[state.language], id)) more(state.language);
     let message = Object.hasOwn(catalogues[state.language], id) ? catalogues[state.language][id] : catalogues.en[id];
     if (message === undefined) throw new Error(`no message ${id}`);
     if (typeof message !== 'string') {
