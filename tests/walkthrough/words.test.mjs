@@ -173,6 +173,14 @@ function checkSentence(trace, index, before, said, used = null) {
       assert.ok(set.length, `${said}: no ${m[1]} was set to ${m[2]}`);
       if (m[3]) checkStays(m.slice(4, 7));
     }],
+    // A store of what the box holds already: no change in the trace, and
+    // the line that ran assigns.
+    [/(\S+) is stored again in (\w+)'s (\w+), which already held it/, (m) => {
+      const now = variable(step, m[2], m[3]);
+      assert.equal(shown(now.value), m[1], said);
+      assert.equal(was(`${m[2]}.${m[3]}`), now.value, `${said}: ${m[2]}'s ${m[3]} changed`);
+      assert.match(sourceLine(trace, previous), /[^=!<>]=[^=]/, `${said}: ${sourceLine(trace, previous)} assigns nothing`);
+    }],
     [/(\w+) becomes another name for (\w+)'s (\w+)/, (m) => {
       const reference = variable(step, callee, m[1]);
       const before = variable(previous, step.function, m[1]);
