@@ -13,7 +13,8 @@ import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
 import {
-  address, arrowsSeen, builtIn, expected, handoutMade, listingSeen, openAfresh, openPanel, printed, shownSteps, traces, versions,
+  address, arrowsSeen, builtIn, choiceByWords, expected, handoutMade, listingSeen, openAfresh, openPanel, printed, shownSteps,
+  traces, versions,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
@@ -279,6 +280,22 @@ const PRINTS = [...versions.flatMap((version) => ['lesson', 'every', 'simulate']
 const printName = ({ version, view, language }) => `${version} ${view} ${language}`;
 const print = ({ version, view, language }) => printed(`${address(version, view, 1)}${language === 'en' ? '' : `&lang=${language}`}`);
 
+// A choice of a question, chosen by its words and checked on a page
+// opened afresh at the question's step: whether it is right, the
+// misconception it is named as, and the feedback's words.
+async function choose({ version, id, step, choice }) {
+  const { page, problems, close } = await openAfresh(address(version, 'lesson', step));
+  const box = page.locator(`[data-question="${id}"]`);
+  await choiceByWords(box, choice).check();
+  await box.locator('[data-check]').click();
+  const feedback = box.locator('[data-feedback]');
+  const result = { label: choice, correct: await feedback.getAttribute('data-correct'),
+    misconception: await feedback.getAttribute('data-misconception'), said: await feedback.textContent(),
+    problems: [...problems] };
+  await close();
+  return result;
+}
+
 // The page the record is of, and the code that made it.
 const own = ['walk.mjs', 'browser.mjs', 'moves.mjs'].map((file) => readFileSync(new URL(file, import.meta.url)));
 const key = createHash('sha256').update(readFileSync(process.env.PAGE)).update(Buffer.concat(own)).digest('hex');
@@ -313,16 +330,42 @@ export function printedOf(version, view, language = 'en') {
 // The steps visited on the way to the end, one a step in order.
 export const forward = (walking) => walking.visits.slice(0, walking.total);
 
-// Walks every view that a test reads and prints every printout, three at
-// a time, and keeps them.
+// Every choice of each question a version asks, in English, each tried
+// on a page of its own (choose): by the question, in the order shown at
+// its step in the lesson's walk.
+const tries = new Map();
+const choiceName = ({ version, id, choice }) => `${version} ${id} ${choice}`;
+function chosen(each) {
+  const name = choiceName(each);
+  if (!tries.has(name)) tries.set(name, Object.hasOwn(kept.choices ?? {}, name) ? Promise.resolve(kept.choices[name]) : choose(each));
+  return tries.get(name);
+}
+async function choicesAsked(version) {
+  const seen = forward(await walked(version, 'lesson'));
+  return Object.entries(expected(traces[version])).flatMap(([id, { step }]) => (seen[step - 1].questions
+    .find((question) => question.id === id)?.choices ?? []).map((choice) => ({ version, id, step, choice })));
+}
+export async function choicesOf(version) {
+  const found = Object.fromEntries(Object.keys(expected(traces[version])).map((id) => [id, []]));
+  for (const each of await choicesAsked(version)) found[each.id].push(await chosen(each));
+  return found;
+}
+
+// Walks every view that a test reads, prints every printout and tries
+// every choice, three at a time, and keeps them.
 export async function walkAll() {
-  const left = [...WALKS.map((each) => ['walk', each]), ...PRINTS.map((each) => ['print', each])];
-  const done = { walks: {}, prints: {} };
+  const left = [...WALKS.map((each) => ['walk', each]), ...PRINTS.map((each) => ['print', each]),
+    ...versions.map((version) => ['choices', version])];
+  const done = { walks: {}, prints: {}, choices: {} };
   await Promise.all([0, 1, 2].map(async () => {
     for (let next = left.shift(); next; next = left.shift()) {
-      const [kind, { version, view, language }] = next;
-      if (kind === 'walk') done.walks[nameOf(next[1])] = await walked(version, view, next[1]);
-      else done.prints[printName(next[1])] = await printedOf(version, view, language);
+      const [kind, each] = next;
+      if (kind === 'walk') done.walks[nameOf(each)] = await walked(each.version, each.view, each);
+      else if (kind === 'print') done.prints[printName(each)] = await printedOf(each.version, each.view, each.language);
+      else {
+        // Once the lesson's walk has shown the choices.
+        for (const choice of await choicesAsked(each)) done.choices[choiceName(choice)] = await chosen(choice);
+      }
     }
   }));
   const file = process.env.WALKED;
