@@ -201,7 +201,7 @@ const nameOf = ({ version, view, language, width, scheme }) => `${version} ${vie
 // answered. At the end, "What ships".
 async function walk({ version, view, language, width, scheme }) {
   const trace = traces[version];
-  const total = shownSteps(trace, view === 'every' ? 'every' : 'lesson').length;
+  const total = shownSteps(trace, view).length;
   const english = language === 'en';
   const desktop = width === DESKTOP.width && scheme === DESKTOP.scheme;
   const questions = !english && view === 'lesson' ? Object.entries(expected(trace)) : [];
