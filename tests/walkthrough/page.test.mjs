@@ -12,7 +12,7 @@ import { describe, test } from 'node:test';
 import {
   address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables,
   mainValue, open, openAfresh, pageBuiltFrom, pageUrl, printed, screens, shownSteps, traces,
-  until, versions, choose, closePanel, drawn, goTo, handoutMade, openPanel,
+  until, versions, choose, drawn, goTo, handoutMade, openPanel,
 } from './browser.mjs';
 import { forward, printedOf, walked } from './walk.mjs';
 
@@ -526,11 +526,11 @@ describe('axe-core finds no WCAG 2.1 A or AA violation', { concurrency: 3 }, () 
       test(`${width} px, ${scheme}, ${version}`, async () => {
         const steps = shownSteps(traces[version], 'lesson');
         const { page, close } = await openAfresh(address(version, 'lesson', 1), { width, scheme });
+        // The machine panel open, as it stays while the learner steps.
+        await openPanel(page);
         for (const at of [1, lessonStep(version, (s) => inExchange(s) && s.line === 10), steps.length]) {
           await goTo(page, version, 'lesson', at);
-          await openPanel(page);
           assert.deepEqual(await axeViolations(page), [], `step ${at}`);
-          await closePanel(page);
         }
         await close();
       });
