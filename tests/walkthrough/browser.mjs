@@ -259,11 +259,15 @@ export async function arrowsSeen(page, kind = 'refers') {
 }
 
 export async function axeViolations(page) {
-  // Through the driver, as the page's own policy admits no other script.
-  await page.evaluate(axeSource);
+  // Through the driver, as the page's own policy admits no other script;
+  // once a document.
+  if (!await page.evaluate(() => Boolean(globalThis.axe))) await page.evaluate(axeSource);
   return page.evaluate(async () => {
+    // Only the violations and what is left for review are read, so only
+    // they are listed whole.
     const result = await globalThis.axe.run(document, {
       runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+      resultTypes: ['violations', 'incomplete'],
     });
     // axe leaves text in its background's very colour to be reviewed by
     // hand; a learner cannot read it either.
@@ -274,10 +278,13 @@ export async function axeViolations(page) {
   });
 }
 
+let prints = 0;
 export async function printed(url, before) {
-  const { page, close } = await open(url);
+  const { page, close } = await openAfresh(url);
   if (before) await before(page);
-  const pdf = join(work, 'handout.pdf');
+  // A file of its own, as printouts may be made at once.
+  prints += 1;
+  const pdf = join(work, `handout-${prints}.pdf`);
   await page.emulateMedia({ media: 'print' });
   await page.pdf({ path: pdf, format: 'A4' });
   await close();

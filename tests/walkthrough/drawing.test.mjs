@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 //
 // The page's marks read against the traces at every step of every version,
-// as a learner steps through them: the lines the listings mark, each
-// arrow's own path from its row to the row it names, and the machine
+// as a learner steps through them (walk.mjs's record: on to the end, back
+// a few, to the start and the end again): the lines the listings mark,
+// each arrow's own path from its row to the row it names, and the machine
 // panel's comparison with the program's own version.
 
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { isPointer, refersToPointer,
-  address, arrowsSeen, labelOf, open, openPanel, program, screens, shownSteps, traces,
+import {
+  isPointer, labelOf, program, screens, shownSteps, traces, refersToPointer,
 } from './browser.mjs';
+import { walked } from './walk.mjs';
 
 const versions = Object.keys(traces);
 const views = ['lesson', 'every'];
@@ -31,36 +33,16 @@ function sameShare(trace, index, reference) {
 // The file each function was seen running in: a caller's line is marked there.
 const fileOf = (trace, name) => trace.steps.find((step) => step.event !== 'exit' && step.function === name).file;
 
-// Every step of a view, the way a learner goes through it: on to the end,
-// back a few, to the start and the end again. Yields the step's number.
-async function* walk(page, total) {
-  for (let n = 1; n <= total; n += 1) {
-    if (n > 1) await page.keyboard.press('ArrowRight');
-    yield n;
-  }
-  for (let n = total - 1; n >= Math.max(1, total - 4); n -= 1) {
-    await page.keyboard.press('ArrowLeft');
-    yield n;
-  }
-  await page.keyboard.press('Home');
-  yield 1;
-  await page.keyboard.press('End');
-  yield total;
-}
-
 describe('the listings mark the line about to run and the lines waiting, and no other', { concurrency: 3 }, () => {
   for (const version of versions) {
     for (const view of views) {
       test(`${version}, ${view}`, async () => {
         const trace = traces[version];
         const steps = shownSteps(trace, view);
-        const { page, problems, close } = await open(address(version, view, 1));
-        for await (const n of walk(page, steps.length)) {
+        const { visits, problems } = await walked(version, view);
+        for (const { n, marks } of visits) {
           const step = trace.steps[steps[n - 1]];
-          const marked = await page.$$eval('.source li', (items) => items
-            .filter((item) => item.classList.length || item.querySelector('.mark'))
-            .map((item) => [item.closest('ol').getAttribute('aria-label'), Number(item.dataset.line),
-              item.className, item.querySelector('.mark')?.textContent]));
+          const marked = marks.map(({ file, line, className, mark }) => [file, line, className, mark]);
           const want = step.event === 'exit' ? [] : step.frames.map((frame, depth) => (depth === step.frames.length - 1
             ? [step.file, step.line, 'current', '\u25B6 next']
             : [fileOf(trace, frame.function), frame.line, 'waiting', '\u21A9 waits']));
@@ -68,27 +50,9 @@ describe('the listings mark the line about to run and the lines waiting, and no 
           assert.deepEqual(marked.sort(order), want.sort(order), `step ${n}`);
         }
         assert.deepEqual(problems, []);
-        await close();
       });
     }
   }
-});
-
-// How much of each arrow runs along another: the share of its points that
-// lie within a pixel and a half of the other's path.
-const sharedPaths = (page) => page.$$eval('#arrows path[data-to]', (paths) => {
-  const points = (path, count) => Array.from({ length: count + 1 }, (_, i) => path.getPointAtLength((path.getTotalLength() * i) / count));
-  const sampled = paths.map((path) => ({ name: path.getAttribute('data-refers') || path.getAttribute('data-points'),
-    coarse: points(path, 60), fine: points(path, 600) }));
-  const shared = [];
-  for (const a of sampled) {
-    for (const b of sampled) {
-      if (a === b) continue;
-      const near = a.coarse.filter((p) => b.fine.some((q) => Math.hypot(p.x - q.x, p.y - q.y) < 1.5)).length;
-      shared.push([a.name, b.name, near / a.coarse.length]);
-    }
-  }
-  return shared;
 });
 
 describe('each arrow goes its own way from its own row to the row it names, at every step', { concurrency: 3 }, () => {
@@ -97,8 +61,8 @@ describe('each arrow goes its own way from its own row to the row it names, at e
       test(`${version}, ${width} px`, async () => {
         const trace = traces[version];
         const steps = shownSteps(trace, 'every');
-        const { page, problems, close } = await open(address(version, 'every', 1), { width });
-        for await (const n of walk(page, steps.length)) {
+        const { visits, problems } = await walked(version, 'every', { width });
+        for (const { n, paths, shared } of visits) {
           const step = trace.steps[steps[n - 1]];
           // What the trace says each reference or pointer names, where both are on screen.
           const want = [];
@@ -113,7 +77,7 @@ describe('each arrow goes its own way from its own row to the row it names, at e
           }
           const seen = [];
           for (const kind of ['refers', 'points']) {
-            for (const arrow of await arrowsSeen(page, kind)) {
+            for (const arrow of paths[kind]) {
               seen.push([kind, arrow.refers, arrow.to]);
               const name = `step ${n}: ${arrow.refers}`;
               assert.ok(arrow.visible, `${name} is not visible`);
@@ -122,58 +86,14 @@ describe('each arrow goes its own way from its own row to the row it names, at e
             }
           }
           assert.deepEqual(seen, want.sort((a, b) => (a[0] === b[0] ? 0 : a[0] === 'refers' ? -1 : 1)), `step ${n}`);
-          for (const [a, b, share] of await sharedPaths(page)) {
+          for (const [a, b, share] of shared) {
             assert.ok(share < 0.2, `step ${n}: ${Math.round(share * 100)}% of ${a}'s arrow runs along ${b}'s`);
           }
         }
         assert.deepEqual(problems, []);
-        await close();
       });
     }
   }
-});
-
-// Every address on screen in the memory drawing and the machine panel,
-// found in the text as a learner reads it, and how many lines its
-// characters are drawn on; with how far the page scrolls sideways.
-const addressesSeen = (page) => page.evaluate(() => {
-  const found = [];
-  // The text of each box drawn (a cell, an item, a paragraph, a badge) read
-  // whole, over the inline nodes it may be split into.
-  const boxOf = (node) => {
-    let box = node.parentElement;
-    while (getComputedStyle(box).display === 'inline') box = box.parentElement;
-    return box;
-  };
-  const blocks = new Map();
-  for (const root of document.querySelectorAll('#frames, .machine-body, [data-shipped]')) {
-    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      const block = boxOf(node);
-      if (!blocks.has(block)) blocks.set(block, []);
-      blocks.get(block).push(node);
-    }
-  }
-  for (const nodes of blocks.values()) {
-    const text = nodes.map((node) => node.data).join('');
-    for (const match of text.matchAll(/0x[0-9a-f]+/gi)) {
-      const range = document.createRange();
-      const place = (at) => {
-        let left = at;
-        for (const node of nodes) {
-          if (left <= node.data.length) return [node, left];
-          left -= node.data.length;
-        }
-        return [nodes.at(-1), nodes.at(-1).data.length];
-      };
-      range.setStart(...place(match.index));
-      range.setEnd(...place(match.index + match[0].length));
-      const drawn = [...range.getClientRects()].filter((rect) => rect.width > 0);
-      if (!drawn.length) continue;
-      found.push({ address: match[0], lines: new Set(drawn.map((rect) => Math.round(rect.top))).size });
-    }
-  }
-  return { found, sideways: document.documentElement.scrollWidth - document.documentElement.clientWidth };
 });
 
 // At a phone's width and a desktop's, light and dark, and with the panes
@@ -182,19 +102,15 @@ describe('no address breaks over two lines, and the page never scrolls sideways'
   for (const version of versions) {
     for (const [width, scheme] of [...screens, [1100, 'light']]) {
       test(`${version}, ${width} px, ${scheme}`, async () => {
-        const steps = shownSteps(traces[version], 'every');
-        const { page, problems, close } = await open(address(version, 'every', 1), { width, scheme });
-        await openPanel(page);
+        const { visits, problems } = await walked(version, 'every', { width, scheme });
         let seen = 0;
-        for await (const n of walk(page, steps.length)) {
-          const { found, sideways } = await addressesSeen(page);
+        for (const { n, addresses: { found, sideways } } of visits) {
           seen += found.length;
           assert.deepEqual(found.filter((a) => a.lines !== 1), [], `step ${n}`);
           assert.equal(sideways, 0, `step ${n}: the page scrolls ${sideways} px sideways`);
         }
         assert.ok(seen > 0, 'no address on screen');
         assert.deepEqual(problems, []);
-        await close();
       });
     }
   }
@@ -216,14 +132,11 @@ describe('the machine panel compares each other version with the program\'s, at 
         const trace = traces[version];
         const steps = shownSteps(trace, view);
         const [name, ours] = [labelOf(version), labelOf(program)];
-        const { page, problems, close } = await open(address(version, view, 1));
-        await openPanel(page);
+        const { visits, shipped: listed, problems } = await walked(version, view);
         let compared = 0;
-        for await (const n of walk(page, steps.length)) {
+        for (const { n, compare: said } of visits) {
           const index = steps[n - 1];
           const step = trace.steps[index];
-          const said = await page.$$eval('.machine-body [data-compare]', (nodes) => nodes.map((node) =>
-            [node.getAttribute('data-compare'), node.textContent]));
           if (step.event === 'exit' || !shipped.has(step.frames.at(-1).function)) {
             assert.deepEqual(said, [], `step ${n}`);
             continue;
@@ -254,8 +167,7 @@ describe('the machine panel compares each other version with the program\'s, at 
         assert.ok(compared > 0, 'never compared');
         // What ships: the program's listing for each target, and this
         // version's beside it or said to be the same, where it ships.
-        const heads = await page.$$eval('[data-shipped] h3', (nodes) => nodes.map((node) => node.textContent));
-        const kinds = await page.$$eval('[data-shipped] [data-compare]', (nodes) => nodes.map((node) => node.getAttribute('data-compare')));
+        const { heads, compare: kinds } = listed;
         const theirs = trace.shipped || [];
         assert.equal(kinds.length, theirs.length, `what ships: ${heads}`);
         for (const entry of reference.shipped) {
@@ -266,7 +178,6 @@ describe('the machine panel compares each other version with the program\'s, at 
             !mine || same ? [head] : [`${head}, ${ours}`, `${head}, ${name}`], version);
         }
         assert.deepEqual(problems, []);
-        await close();
       });
     }
   }

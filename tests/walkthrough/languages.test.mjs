@@ -13,11 +13,10 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
   catalogue,
-  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, open, openAfresh, openPanel,
-  pageBuiltFrom, pageLanguages, printed, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo,
-  manifest, newPage,
+  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, openAfresh, openPanel,
+  pageBuiltFrom, pageLanguages, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo, newPage,
 } from './browser.mjs';
-import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
+import { choicesOf as choicesInEnglish, printedOf, readable, shownBut, tried, walked } from './walk.mjs';
 
 
 const english = catalogue('en');
@@ -34,86 +33,15 @@ function englishIn(language) {
     .filter((part) => /\p{L}{2,}\s+\p{L}{2,}/u.test(part) && !theirs.includes(part)))];
 }
 
-// What a learner reads at the moment: every text shown, code and the
-// program's own output aside, and each accessible name; all but what
-// `besides` selects.
-const readable = (page, besides = 'code, pre, script, noscript, .source, svg') => page.evaluate((left) => {
-  const out = [];
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const parent = node.parentElement;
-    if (!node.textContent.trim() || parent.closest(left)) continue;
-    // Words marked as another language's, such as each language's own name.
-    if (parent.closest('[lang]').lang !== document.documentElement.lang) continue;
-    if (!parent.checkVisibility()) continue;
-    out.push(node.textContent);
-  }
-  for (const node of document.querySelectorAll('[aria-label]')) out.push(node.getAttribute('aria-label'));
-  out.push(document.title);
-  return out.join('\n').replace(/\s+/g, ' ');
-}, besides);
-
 const LANGUAGES = [['es', 'Español'], ['pt-BR', 'Português (Brasil)']];
 const VIEWS = ['lesson', 'every', 'simulate'];
 
-// What a learner reads, the step's announcement aside: a switch announces
-// the step again, a Check does not, and the feedback is announced on its
-// own.
-const shown = (page) => readable(page, 'code, pre, script, noscript, .source, svg, #announce');
-
-// A choice checked while its question is open: its words, whether it is
-// right, and the feedback's words.
-async function tried(box, nth) {
-  const choice = box.locator('input[type=radio]').nth(nth);
-  const label = await choice.evaluate((input) => input.labels[0].querySelector('.words').textContent);
-  await choice.check();
-  await box.locator('[data-check]').click();
-  const feedback = box.locator('[data-feedback]');
-  return { label, correct: await feedback.getAttribute('data-correct'), said: await feedback.textContent() };
-}
-
 // A view of a version in a language walked once, step by step, as a
-// learner would, on a page opened there with the machine panel open; what
-// it read is shared by the checks below. Each question is answered with
-// its first choice, each move performed, wrongly where a model fits, so
-// their feedback is read too. What each step showed, and at each question
-// its number of choices, the first one tried, and the page once answered.
-const walks = new Map();
-const walkOf = (version, language, view) => {
-  const key = `${version} ${language} ${view}`;
-  if (!walks.has(key)) walks.set(key, walk(version, language, view));
-  return walks.get(key);
-};
-async function walk(version, language, view) {
-  const trace = traces[version];
-  const steps = shownSteps(trace, view === 'every' ? 'every' : 'lesson');
-  const moves = view === 'simulate' ? movesOf(trace) : [];
-  const questions = view === 'lesson' ? Object.entries(expected(trace)) : [];
-  const { page, problems, close } = await openAfresh(`${address(version, view, 1)}&lang=${language}`);
-  await openPanel(page);
-  const seen = [];
-  const asked = {};
-  for (let n = 1; n <= steps.length; n += 1) {
-    if (n > 1) await page.keyboard.press('ArrowRight');
-    for (const [id, question] of questions) {
-      if (question.step !== n) continue;
-      const box = page.locator(`[data-question="${id}"]`);
-      asked[id] = { count: await box.locator('input[type=radio]').count(), choices: [await tried(box, 0)] };
-      await page.evaluate(() => document.activeElement.blur());
-    }
-    const move = moves.find((m) => m.n === n - 1);
-    if (move) {
-      const [wrong] = mistakenMoves(trace, move);
-      await perform(page, move.kind, wrong ? wrong[1] : rightMove(move, move.changes?.[0]));
-      await page.evaluate(() => document.activeElement.blur());
-    }
-    seen.push(await readable(page));
-    for (const [id, question] of questions) if (question.step === n) asked[id].shown = await shown(page);
-  }
-  const lang = await page.getAttribute('html', 'lang');
-  await close();
-  return { seen, asked, lang, problems };
-}
+// learner would, on a page opened there with the machine panel open, each
+// question answered with its first choice and each move performed
+// (walk.mjs); what it read is shared by the checks below.
+const walkOf = (version, language, view) => walked(version, view, { language });
+const shown = shownBut;
 
 describe('every step of every version in Spanish and Brazilian Portuguese, no English message left', { concurrency: 3 }, () => {
   for (const [language] of LANGUAGES) {
@@ -122,10 +50,10 @@ describe('every step of every version in Spanish and Brazilian Portuguese, no En
         const left = englishIn(language);
         assert.ok(left.length > 50, 'too few English messages to look for');
         for (const view of VIEWS) {
-          const { seen, lang, problems } = await walkOf(version, language, view);
-          seen.forEach((text, at) => {
-            for (const words of left) assert.ok(!text.includes(words), `${view} step ${at + 1}: "${words}" in ${language}\n${text}`);
-          });
+          const { visits, lang, problems } = await walkOf(version, language, view);
+          for (const { n, readable: text } of visits) {
+            for (const words of left) assert.ok(!text.includes(words), `${view} step ${n}: "${words}" in ${language}\n${text}`);
+          }
           assert.equal(lang, language);
           assert.deepEqual(problems, []);
         }
@@ -364,25 +292,25 @@ test('the header is in the learner\'s language in every frame that shows it, the
 // Every choice of each question of a version in a language, each tried
 // while its question is open: answers live as long as the page, so a page
 // afresh for each choice but the first, tried at every question's step in
-// turn. The first are the lesson's walk's, where there is one.
+// turn. The first are the lesson's walk's. In English, each on a page of
+// its own (walk.mjs).
 async function choicesOf(version, language) {
+  if (language === 'en') return choicesInEnglish(version);
   const questions = Object.entries(expected(traces[version]));
-  const walked = language === 'en' ? null : await walkOf(version, language, 'lesson');
-  const found = Object.fromEntries(questions.map(([id]) => [id, walked ? [...walked.asked[id].choices] : []]));
-  const counts = walked ? Object.fromEntries(questions.map(([id]) => [id, walked.asked[id].count])) : {};
+  const walked = await walkOf(version, language, 'lesson');
+  const found = Object.fromEntries(questions.map(([id]) => [id, [...walked.asked[id].choices]]));
+  const counts = Object.fromEntries(questions.map(([id]) => [id, walked.asked[id].count]));
   const { page, close } = await openAfresh(`${address(version, 'lesson', questions[0][1].step)}&lang=${language}`);
-  for (let nth = walked ? 1 : 0; ; nth += 1) {
-    const left = questions.filter(([id]) => !Object.hasOwn(counts, id) || nth < counts[id]);
+  for (let nth = 1; ; nth += 1) {
+    const left = questions.filter(([id]) => nth < counts[id]);
     if (!left.length) break;
-    if (nth > (walked ? 1 : 0)) {
+    if (nth > 1) {
       await page.reload();
       await drawn(page);
     }
     for (const [id, { step }] of left) {
       await goTo(page, version, 'lesson', step, `&lang=${language}`);
-      const box = page.locator(`[data-question="${id}"]`);
-      if (!Object.hasOwn(counts, id)) counts[id] = await box.locator('input[type=radio]').count();
-      if (nth < counts[id]) found[id].push(await tried(box, nth));
+      if (nth < counts[id]) found[id].push(await tried(page.locator(`[data-question="${id}"]`), nth));
     }
   }
   await close();
@@ -417,7 +345,7 @@ describe('axe-core finds no violation in Spanish, with a question answered', { c
   for (const [width, scheme] of screens) {
     test(`${width} px, ${scheme}`, async () => {
       const { step } = expected(traces['by-value']).output;
-      const { page, close } = await open(`${address('by-value', 'lesson', step)}&lang=es`, { width, scheme });
+      const { page, close } = await openAfresh(`${address('by-value', 'lesson', step)}&lang=es`, { width, scheme });
       const box = page.locator('[data-question="output"]');
       await box.locator('input[type=radio]').first().check();
       await box.locator('[data-check]').click();
@@ -434,7 +362,7 @@ describe('axe-core finds no violation in Spanish, with a question answered', { c
 test('the worksheet prints in Brazilian Portuguese, its key too', async () => {
   const trace = traces['by-value'];
   const total = shownSteps(trace, 'lesson').length;
-  const text = (await printed(`${address('by-value', 'lesson', 1)}&lang=pt-BR`)).replace(/\s+/g, ' ');
+  const text = (await printedOf('by-value', 'lesson', 'pt-BR')).replace(/\s+/g, ' ');
   const pt = catalogue('pt-BR');
   assert.ok(text.includes(pt['page.title']), text.slice(0, 200));
   // Each question's step, and the key after them all.

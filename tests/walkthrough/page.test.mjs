@@ -11,9 +11,10 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
   address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables,
-  listingSeen, mainValue, open, openAfresh, pageBuiltFrom, pageUrl, printed, program, screens, shownSteps, traces,
-  until, versions, choose, closePanel, drawn, goTo, handoutMade, openPanel,
+  mainValue, open, openAfresh, pageBuiltFrom, pageUrl, printed, screens, shownSteps, traces,
+  until, versions, choose, drawn, goTo, handoutMade, openPanel,
 } from './browser.mjs';
+import { forward, printedOf, walked } from './walk.mjs';
 
 test('opens from disk with the network off: no request, no error, the first step drawn', async () => {
   const { page, problems, requests, close } = await openAfresh(pageUrl);
@@ -57,47 +58,44 @@ describe('each version and view draws its steps: line, frames, values, arrows an
       const trace = traces[version];
       const steps = shownSteps(trace, view);
       const step = trace.steps[steps[at]];
-      const { page, problems, close } = await openAfresh(address(version, view, at + 1));
-      assert.equal(await page.textContent('[data-step]'), `Step ${at + 1} of ${steps.length}`);
-      assert.equal(await page.getAttribute(`[data-version="${version}"]`, 'aria-pressed'), 'true');
-      assert.equal(await page.getAttribute(`[data-view="${view}"]`, 'aria-pressed'), 'true');
-      assert.equal(await page.textContent('[data-output]'), step.stdout);
-      const marked = await page.$$eval('.source li.current', (items) => items.map((item) => ({
-        file: item.closest('ol').getAttribute('aria-label'), line: Number(item.dataset.line),
-        mark: item.querySelector('.mark').textContent })));
+      const walking = await walked(version, view);
+      const seen = forward(walking)[at];
+      assert.equal(seen.counter, `Step ${at + 1} of ${steps.length}`);
+      assert.deepEqual([...seen.pressed].sort(), [version, view].sort());
+      assert.equal(seen.output, step.stdout);
+      const marked = seen.marks.filter((item) => item.className.split(' ').includes('current'))
+        .map(({ file, line, mark }) => ({ file, line, mark }));
       assert.deepEqual(marked, step.event === 'exit' ? [] : [{ file: step.file, line: step.line, mark: '\u25B6 next' }]);
-      const waiting = await page.$$eval('.source li.waiting', (items) => items.map((item) => Number(item.dataset.line)));
+      const waiting = seen.marks.filter((item) => item.className.split(' ').includes('waiting')).map((item) => item.line);
       assert.deepEqual(waiting, step.frames.slice(0, -1).map((frame) => frame.line));
       // The lesson boxes what the exchange uses; every traced line, all.
       const used = view === 'lesson' ? lessonVariables(trace) : null;
       for (const frame of step.frames) {
         for (const variable of frame.variables) {
-          const row = `[data-variable="${frame.function}.${variable.name}"]`;
-          if (used && !used.has(`${frame.function}.${variable.name}`)) {
-            assert.equal(await page.locator(row).count(), 0, `${row} boxed in the lesson`);
+          const id = `${frame.function}.${variable.name}`;
+          const rows = seen.rows.filter((row) => row.id === id);
+          if (used && !used.has(id)) {
+            assert.equal(rows.length, 0, `${id} boxed in the lesson`);
             continue;
           }
-          assert.equal(await page.textContent(`${row} .value`),
-            variable.value === undefined ? 'not set yet' : String(variable.value), row);
+          assert.equal(rows.length, 1, id);
+          assert.equal(rows[0].value, variable.value === undefined ? 'not set yet' : String(variable.value), id);
         }
       }
-      const arrows = await page.$$eval('[data-refers]', (paths) => paths.map((path) => [
-        path.getAttribute('data-refers'), path.getAttribute('data-to'), path.getAttribute('aria-label')]));
+      const relation = (id) => seen.rows.find((row) => row.id === id)?.relation;
       if (inExchange(step) && version === 'by-reference') {
-        assert.deepEqual(arrows, [
+        assert.deepEqual(seen.refers, [
           ['exchange_values.first', 'main.x', 'first refers to main\'s x'],
           ['exchange_values.second', 'main.y', 'second refers to main\'s y'],
         ]);
-        assert.match(await page.textContent('[data-variable="exchange_values.first"] .refers'), /first refers to main's x/);
+        assert.match(relation('exchange_values.first'), /first refers to main's x/);
       } else {
-        assert.deepEqual(arrows.filter(([from]) => from.startsWith('exchange_values.')), []);
+        assert.deepEqual(seen.refers.filter(([from]) => from.startsWith('exchange_values.')), []);
       }
       if (inExchange(step) && version === 'by-value') {
-        assert.equal(await page.textContent('[data-variable="exchange_values.first"] .refers'),
-          'first is a copy of main\'s x: changing it leaves main\'s x at 3');
+        assert.equal(relation('exchange_values.first'), 'first is a copy of main\'s x: changing it leaves main\'s x at 3');
       }
-      assert.deepEqual(problems, []);
-      await close();
+      assert.deepEqual(walking.problems, []);
     });
   }
 });
@@ -107,17 +105,9 @@ test('the lesson is the exchange: no step of the prologue or the failure bookkee
     const trace = traces[version];
     const lesson = shownSteps(trace, 'lesson');
     const used = lessonVariables(trace);
-    const { page, close } = await openAfresh(address(version, 'lesson', 1));
-    const seen = [];
-    for (let n = 1; n <= lesson.length; n += 1) {
-      if (n > 1) await page.keyboard.press('ArrowRight');
-      seen.push(await page.evaluate(() => ({ said: document.querySelector('#sentence').textContent,
-        counter: document.querySelector('[data-step]').textContent,
-        next: document.querySelector('.source li.current')?.dataset.line,
-        rows: [...document.querySelectorAll('#frames [data-variable]')].map((row) => row.dataset.variable),
-        frames: [...document.querySelectorAll('[data-frame]')].map((box) => box.dataset.frame) })));
-    }
-    await close();
+    const seen = forward(await walked(version, 'lesson')).map((visit) => ({ said: visit.sentence, counter: visit.counter,
+      next: visit.marks.find((item) => item.className.split(' ').includes('current'))?.line,
+      rows: visit.rows.map((row) => row.id), frames: visit.frames }));
     // Each step but the end has main at a line that does something the
     // exchange uses, or is in the routine; none is in a helper.
     lesson.forEach((index, n) => {
@@ -186,12 +176,7 @@ test('the listing follows the lesson: what it never visits is folded behind one 
     assert.ok((await lines()).every((line) => line.shown), 'not every line shown');
     await page.click('[data-unfold]');
     // At every step the marked line is in view within its listing.
-    for (let n = 1; n <= lesson.length; n += 1) {
-      if (n > 1) await page.keyboard.press('ArrowRight');
-      const inView = await page.$$eval('.source li.current, .source li.waiting', (items) => items.map((item) => {
-        const list = item.parentElement;
-        return item.offsetTop >= list.scrollTop && item.offsetTop + item.offsetHeight <= list.scrollTop + list.clientHeight + 1;
-      }));
+    for (const { n, inView } of forward(await walked(version, 'lesson', { width }))) {
       assert.ok(inView.every(Boolean), `${version} ${width} step ${n}: a marked line out of view`);
     }
     // Every traced line shows whole files, with no control.
@@ -204,22 +189,14 @@ test('the listing follows the lesson: what it never visits is folded behind one 
 });
 
 test('the folded listing numbers each line as its source does: the marked lines and the lines a sentence names carry their own numbers', async () => {
-  const { page, problems, close } = await openAfresh(address(program, 'lesson', 1));
   for (const version of Object.keys(traces)) {
     const trace = traces[version];
     const lesson = shownSteps(trace, 'lesson');
-    if (version !== program) {
-      await page.click(`[data-version="${version}"]`);
-      await page.locator(`[data-version="${version}"][aria-pressed="true"]`).waitFor();
-      await page.keyboard.press('Home');
-    }
+    const walking = await walked(version, 'lesson');
     let ranBefore = null;
-    for (let n = 1; n <= lesson.length; n += 1) {
-      if (n > 1) await page.keyboard.press('ArrowRight');
+    for (const { n, listing: seen, sentence: said } of forward(walking)) {
       const step = trace.steps[lesson[n - 1]];
       const where = `${version} step ${n}`;
-      const seen = await listingSeen(page);
-      const said = await page.textContent('#sentence');
       for (const line of seen) {
         assert.equal(line.code, trace.sources[line.file].replace(/\n$/, '').split('\n')[Number(line.number) - 1],
           `${where}: ${line.file} shows "${line.code}" as line ${line.number}`);
@@ -234,9 +211,8 @@ test('the folded listing numbers each line as its source does: the marked lines 
       for (const number of named) assert.ok(onScreen.includes(number), `${where}: "${said}" names line ${number}; marked: ${onScreen}`);
       ranBefore = current[0] ?? null;
     }
+    assert.deepEqual(walking.problems, []);
   }
-  assert.deepEqual(problems, []);
-  await close();
 });
 
 test('the mistake\'s sentences: copies at their own addresses, and main\'s x never changes', async () => {
@@ -445,7 +421,7 @@ test('printing gives the chosen version and view, every step in order with its h
     ['by-value', 'every', /first is a copy of main's x/],
   ]) {
     const total = shownSteps(traces[version], view).length;
-    const text = await printed(address(version, view, 1));
+    const text = await printedOf(version, view);
     let from = 0;
     for (let n = 1; n <= total; n += 1) {
       const at = text.indexOf(`Step ${n} of ${total}`, from);
@@ -550,11 +526,11 @@ describe('axe-core finds no WCAG 2.1 A or AA violation', { concurrency: 3 }, () 
       test(`${width} px, ${scheme}, ${version}`, async () => {
         const steps = shownSteps(traces[version], 'lesson');
         const { page, close } = await openAfresh(address(version, 'lesson', 1), { width, scheme });
+        // The machine panel open, as it stays while the learner steps.
+        await openPanel(page);
         for (const at of [1, lessonStep(version, (s) => inExchange(s) && s.line === 10), steps.length]) {
           await goTo(page, version, 'lesson', at);
-          await openPanel(page);
           assert.deepEqual(await axeViolations(page), [], `step ${at}`);
-          await closePanel(page);
         }
         await close();
       });
@@ -664,19 +640,13 @@ test('each address a register holds is named after its own variable', async () =
       for (const v of frame.variables) if (v.address) owners.set(`${frame.function}'s ${v.name}`, BigInt(v.address));
     }
   }
-  const { page, close } = await openAfresh(address('by-reference', 'lesson', 1));
-  await openPanel(page);
   const named = [];
-  const total = shownSteps(trace, 'lesson').length;
-  for (let n = 1; n <= total; n += 1) {
-    const text = await page.innerText('[data-machine] .machine-body');
+  for (const { n, machine: text } of forward(await walked('by-reference', 'lesson'))) {
     for (const [, register, value, owner] of text.matchAll(/(\w+) = (0x[0-9a-f]+), the address of (\w+'s \w+)/g)) {
       named.push(owner);
       assert.equal(BigInt(value), owners.get(owner), `step ${n}: ${register} = ${value} is not the address of ${owner}`);
     }
-    await page.keyboard.press('ArrowRight');
   }
-  await close();
   assert.ok(named.includes('main\'s x') && named.includes('main\'s y'), named.join());
 });
 

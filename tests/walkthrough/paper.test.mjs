@@ -8,10 +8,10 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  address, choiceByWords, currentPoint, expected, lessonVariables, open, printed, shownSteps, sourceLine, traces,
-  until, versions,
+  address, choiceByWords, expected, lessonVariables, printed, shownSteps, sourceLine, traces, until, versions,
 } from './browser.mjs';
 import { movesOf } from './moves.mjs';
+import { forward, printedOf, walked } from './walk.mjs';
 
 const flat = (text) => text.replace(/\s+/g, ' ').trim();
 const codeOf = (trace, file, line) => flat(sourceLine(trace, { file, line }));
@@ -56,7 +56,7 @@ test('the trace table numbers each row as the screen numbers its step, and quote
       return { number: n + 1, line: step.line, code: codeOf(trace, step.file, step.line), file: step.file };
     });
     assert.ok(want.length > 2, version);
-    const text = await printed(address(version, 'simulate', 1));
+    const text = await printedOf(version, 'simulate');
     const blankAt = text.indexOf('Trace table:');
     const keyAt = text.indexOf('Trace table, filled in');
     assert.ok(blankAt >= 0 && keyAt > blankAt, `${version}: no table and key`);
@@ -76,16 +76,15 @@ test('the trace table numbers each row as the screen numbers its step, and quote
     assert.deepEqual(named ? named[1].match(/\d+/g).map(Number) : [], rowless, `${version}: the steps with no row`);
     // On screen, the step a row is numbered as is the one that asks for
     // that line, marked in its listing.
-    const { page, problems, close } = await open(address(version, 'simulate', 1));
+    const walking = await walked(version, 'simulate');
     for (const row of want) {
-      await goTo(page, version, 'simulate', row.number, total);
-      assert.equal(await page.textContent('[data-step]'), `Step ${row.number} of ${total}`);
-      const [, marked] = await currentPoint(page);
-      assert.deepEqual(marked, [row.file, row.line], `${version} step ${row.number}: the listing's mark`);
-      assert.equal(flat(await page.textContent('#simulate form p code')), row.code, `${version} step ${row.number}`);
+      const seen = forward(walking)[row.number - 1];
+      assert.equal(seen.counter, `Step ${row.number} of ${total}`);
+      const marked = seen.marks.filter((item) => item.className.split(' ').includes('current')).map((item) => [item.file, item.line]);
+      assert.deepEqual(marked, [[row.file, row.line]], `${version} step ${row.number}: the listing's mark`);
+      assert.equal(flat(seen.simulate), row.code, `${version} step ${row.number}`);
     }
-    assert.deepEqual(problems, []);
-    await close();
+    assert.deepEqual(walking.problems, []);
   }
 });
 
@@ -94,7 +93,7 @@ test('a worksheet printed after the questions were answered on screen is as blan
     const trace = traces[version];
     const total = shownSteps(trace, 'lesson').length;
     const asked = Object.entries(expected(trace));
-    const unanswered = flat(await printed(address(version, 'lesson', 1)));
+    const unanswered = flat(await printedOf(version, 'lesson'));
     const given = [];
     const answered = flat(await printed(address(version, 'lesson', 1), async (page) => {
       for (const [k, [id, { step, right }]] of asked.entries()) {
@@ -165,7 +164,7 @@ describe('the printed listings: the routine main steps into, from its file, and 
           `The lines of main the lesson runs, ${main.split('/').pop()}:`,
           ...ran.map((line) => `${line} ${sourceLine(trace, { file: main, line })}`),
         ].join(' '));
-        const text = flat(await printed(address(version, view, 1)));
+        const text = flat(await printedOf(version, view));
         for (const file of [main, routine].filter((path) => path.includes('/'))) {
           assert.equal(text.includes(file), false, `${version} ${view}: the sheet names ${file} by its path`);
         }
@@ -177,9 +176,9 @@ describe('the printed listings: the routine main steps into, from its file, and 
         assert.equal(joined(text.slice(from, to).trim()), joined(want), `${version} ${view}`);
         // The file main's lines are from is the one the screen marks main's
         // first line in.
-        const { page, close } = await open(address(version, view, 1));
-        assert.equal((await currentPoint(page))[1][0], main, version);
-        await close();
+        const [first] = forward(await walked(version, view));
+        assert.deepEqual(first.marks.filter((item) => item.className.split(' ').includes('current')).map((item) => item.file),
+          [main], version);
       }
     });
   }
@@ -215,9 +214,9 @@ test('on paper each step boxes the variables the screen shows there: the lesson 
         .filter((v) => view === 'every' || used.has(`${frame.function}.${v.name}`)).map((v) => v.name)));
       if (view === 'lesson') assert.ok(!want.flat().includes('write_failure'), `${version}: the lesson uses write_failure`);
       else assert.ok(want.flat().includes('write_failure'), `${version}: main has no write_failure`);
-      const text = (await printed(address(version, view, 1))).replace(/\f/g, '\n');
+      const text = (await printedOf(version, view)).replace(/\f/g, '\n');
       const end = text.includes('Answer key') ? text.indexOf('Answer key') : text.length;
-      const { page, close } = await open(address(version, view, 1));
+      const seen = forward(await walked(version, view));
       // The lesson prints as its worksheet: the steps its questions are at.
       const numbers = view === 'lesson' ? Object.values(expected(trace)).map(({ step }) => step).sort((a, b) => a - b)
         : steps.map((index, n) => n + 1);
@@ -227,18 +226,15 @@ test('on paper each step boxes the variables the screen shows there: the lesson 
         const to = next > from && next < end ? next : end;
         assert.ok(from >= 0 && to > from, `${version} ${view}: step ${n} not printed`);
         assert.deepEqual(boxedIn(text.slice(from, to)), want[n - 1], `${version} ${view} step ${n}: on paper`);
-        await goTo(page, version, view, n, total);
-        assert.deepEqual(await page.$$eval('#frames [data-variable]', (rows) => rows.map((row) => row.querySelector('th')
-          .textContent)), want[n - 1], `${version} ${view} step ${n}: on screen`);
+        assert.deepEqual(seen[n - 1].rows.map((row) => row.name), want[n - 1], `${version} ${view} step ${n}: on screen`);
       }
-      await close();
     }
   }
 });
 
 test('a lesson\'s worksheet fits in a few pages: at most five A4 sheets', async () => {
   for (const version of versions) {
-    const pages = (await printed(address(version, 'lesson', 1))).split('\f').filter((page) => page.trim()).length;
+    const pages = (await printedOf(version, 'lesson')).split('\f').filter((page) => page.trim()).length;
     assert.ok(pages <= 5, `${version}: ${pages} pages`);
   }
 });

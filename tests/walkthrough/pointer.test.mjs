@@ -10,9 +10,10 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
-  address, arrowsSeen, choose, currentPoint, goTo, inExchange, labelOf, lessonStep, open, openPanel, pageBuiltFrom, printed,
-  screens, shownSteps, traces, work,
+  address, arrowsSeen, choose, currentPoint, goTo, inExchange, labelOf, lessonStep, openAfresh, openPanel, pageBuiltFrom,
+  printed, screens, shownSteps, traces, work,
 } from './browser.mjs';
+import { forward, printedOf, walked } from './walk.mjs';
 
 const trace = traces['by-pointer'];
 const mainsAddress = (name) => trace.steps[0].frames[0].variables.find((v) => v.name === name).address;
@@ -24,7 +25,7 @@ describe('first is a variable of its own holding main\'s x\'s address, with an a
   for (const [width, scheme] of screens) {
     test(`${width} px, ${scheme}`, async () => {
       const step = trace.steps[shownSteps(trace, 'lesson')[storeStep - 1]];
-      const { page, problems, close } = await open(address('by-pointer', 'lesson', storeStep), { width, scheme });
+      const { page, problems, close } = await openAfresh(address('by-pointer', 'lesson', storeStep), { width, scheme });
       for (const [name, theirs] of [['first', 'x'], ['second', 'y']]) {
         const row = `[data-variable="exchange_values.${name}"]`;
         assert.equal(await page.textContent(`${row} .where`), parameter(step, name).address);
@@ -52,7 +53,7 @@ describe('first is a variable of its own holding main\'s x\'s address, with an a
     });
   }
   test('under forced colours (high contrast), the pointers\' arrows stay drawn', async () => {
-    const { page, close } = await open(address('by-pointer', 'lesson', storeStep), { forcedColors: 'active' });
+    const { page, close } = await openAfresh(address('by-pointer', 'lesson', storeStep), { forcedColors: 'active' });
     const arrows = await arrowsSeen(page, 'points');
     assert.equal(arrows.length, 2);
     for (const arrow of arrows) assert.ok(arrow.visible && arrow.contrast >= 3 && arrow.landsOnItsRow, JSON.stringify(arrow));
@@ -62,7 +63,7 @@ describe('first is a variable of its own holding main\'s x\'s address, with an a
 
 test('the words tell a pointer from a reference, at the call\'s &x and at *first', async () => {
   const call = lessonStep('by-pointer', (s) => inExchange(s) && s.event === 'call');
-  const { page, close } = await open(address('by-pointer', 'lesson', call));
+  const { page, close } = await openAfresh(address('by-pointer', 'lesson', call));
   assert.equal(await page.textContent('#sentence'), 'main calls exchange_values from line 53: &x and &y on line 53 '
     + 'take the addresses of main\'s x and y; the addresses are copied, each into a pointer at its own address: '
     + 'first holds the address of main\'s x; *first is main\'s x and second holds the address of main\'s y; '
@@ -80,7 +81,7 @@ test('the words tell a pointer from a reference, at the call\'s &x and at *first
 
 test('switching to and from by pointer keeps the same point, and the address follows', async () => {
   const at = lessonStep('by-reference', store);
-  const { page, close } = await open(address('by-reference', 'lesson', at));
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', at));
   const where = () => currentPoint(page);
   await choose(page, { version: 'by-pointer' });
   assert.deepEqual(await where(), [`#version=by-pointer&step=${storeStep}`, ['walkthrough/versions/by-pointer/exchange_values.cpp', 10]]);
@@ -97,15 +98,11 @@ test('switching to and from by pointer keeps the same point, and the address fol
 describe('the machine panel compares by pointer with by reference, from the traces', { concurrency: 2 }, () => {
   test('each step of exchange_values: the same instructions, as many as ran; what ships: one listing each', async () => {
     const lesson = shownSteps(trace, 'lesson');
-    const { page, problems, close } = await open(address('by-pointer', 'lesson', 1));
-    await openPanel(page);
+    const walking = await walked('by-pointer', 'lesson');
     let compared = 0;
-    for (let n = 1; n <= lesson.length; n += 1) {
-      if (n > 1) await page.keyboard.press('ArrowRight');
-      assert.equal(await page.textContent('[data-step]'), `Step ${n} of ${lesson.length}`);
+    for (const { n, counter, compare: said } of forward(walking)) {
+      assert.equal(counter, `Step ${n} of ${lesson.length}`);
       const step = trace.steps[lesson[n - 1]];
-      const said = await page.$$eval('.machine-body [data-compare]', (nodes) => nodes.map((node) =>
-        [node.getAttribute('data-compare'), node.textContent]));
       if (!inExchange(step)) {
         assert.deepEqual(said, [], `step ${n}`);
         continue;
@@ -117,11 +114,12 @@ describe('the machine panel compares by pointer with by reference, from the trac
     }
     assert.equal(compared, lesson.filter((index) => inExchange(trace.steps[index])).length);
     assert.ok(compared >= 4);
-    const heads = await page.$$eval('[data-shipped] h3', (nodes) => nodes.map((node) => node.textContent));
-    assert.deepEqual(heads, traces['by-reference'].shipped.map((entry) => `exchange_values, release build for ${entry.target}`));
-    const shipped = await page.$$eval('[data-shipped] [data-compare]', (nodes) => nodes.map((node) => node.getAttribute('data-compare')));
-    assert.deepEqual(shipped, trace.shipped.map(() => 'same'));
-    // By reference compares with nothing.
+    assert.deepEqual(walking.shipped.heads, traces['by-reference'].shipped.map((entry) => `exchange_values, release build for ${entry.target}`));
+    assert.deepEqual(walking.shipped.compare, trace.shipped.map(() => 'same'));
+    assert.deepEqual(walking.problems, []);
+    // By reference compares with nothing, switched to from by pointer.
+    const { page, problems, close } = await openAfresh(address('by-pointer', 'lesson', 1));
+    await openPanel(page);
     await choose(page, { version: 'by-reference' });
     assert.equal(await page.locator('[data-machine] [data-compare]').count(), 0);
     assert.deepEqual(problems, []);
@@ -136,7 +134,7 @@ describe('the machine panel compares by pointer with by reference, from the trac
     const file = join(work, 'doctored-trace.json');
     writeFileSync(file, JSON.stringify(doctored));
     const url = pageBuiltFrom('doctored.html', [process.env.TRACE, process.env.BY_VALUE_TRACE, file]);
-    const { page, close } = await open(`${url}#version=by-pointer&step=${storeStep}`);
+    const { page, close } = await openAfresh(`${url}#version=by-pointer&step=${storeStep}`);
     await openPanel(page);
     assert.equal(await page.getAttribute('.machine-body [data-compare]', 'data-compare'), 'different');
     assert.match(await page.textContent('.machine-body [data-compare]'), /instruction 1 is mov rax,QWORD PTR \[rbp-0x28\] and /);
@@ -150,16 +148,13 @@ describe('the machine panel compares by pointer with by reference, from the trac
 
   test('the panel names the address a pointer is set to', async () => {
     const call = lessonStep('by-pointer', (s) => inExchange(s) && s.event === 'call');
-    const { page, close } = await open(address('by-pointer', 'lesson', call));
-    await openPanel(page);
-    const text = await page.innerText('[data-machine] .machine-body');
+    const text = forward(await walked('by-pointer', 'lesson'))[call - 1].machine;
     assert.ok(text.includes(`exchange_values's first is set to ${mainsAddress('x')}, the address of main's x`), text);
-    await close();
   });
 });
 
 test('printing the by-pointer version gives its own words', async () => {
-  const text = await printed(address('by-pointer', 'lesson', 1));
+  const text = await printedOf('by-pointer', 'lesson');
   assert.match(text, /By pointer \(the C way\), main and exchange_values\./);
   assert.match(text, /first\s+holds\s+the\s+address\s+of\s+main's\s+x;\s+\*first\s+is\s+main's\s+x/);
   assert.doesNotMatch(text, /first refers to/);
@@ -172,7 +167,7 @@ test('printing the by-pointer version gives its own words', async () => {
 
 test('the page offers the versions whose traces it holds', async () => {
   const url = pageBuiltFrom('two.html', [process.env.TRACE, process.env.BY_VALUE_TRACE]);
-  const { page, problems, close } = await open(`${url}#version=by-pointer&step=3`);
+  const { page, problems, close } = await openAfresh(`${url}#version=by-pointer&step=3`);
   assert.deepEqual(await page.$$eval('[data-version]', (buttons) => buttons.map((b) => b.dataset.version)),
     ['by-reference', 'by-value']);
   assert.equal(await page.getAttribute('[data-version="by-reference"]', 'aria-pressed'), 'true');

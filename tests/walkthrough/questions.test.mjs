@@ -8,10 +8,11 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
-import { isPointer, refersToPointer,
-  address, catalogue, choiceByWords, choose, axeViolations, drawn, expected, goTo, labelOf, lines, open, pageBuiltFrom,
-  pageUrl, printed, inExchange, screens, shownSteps, sourceLine, traces, work,
+import {
+  isPointer, address, catalogue, choiceByWords, choose, axeViolations, expected, goTo, labelOf, lines, openAfresh,
+  pageBuiltFrom, pageUrl, inExchange, screens, shownSteps, sourceLine, traces, work, refersToPointer,
 } from './browser.mjs';
+import { choicesOf, forward, printedOf, walked } from './walk.mjs';
 
 
 const versions = Object.keys(traces);
@@ -23,15 +24,6 @@ const known = {
   'by-pointer': { output: '4 3', line: 'main\'s x', return: '4' },
 };
 
-// The questions on screen at a step, by id, with their choices as labelled.
-const visibleQuestions = (page) => page.$$eval('[data-question]', (boxes) => boxes
-  .filter((box) => box.checkVisibility())
-  .map((box) => ({
-    id: box.dataset.question,
-    legend: box.querySelector('fieldset > legend')?.textContent,
-    choices: [...box.querySelectorAll('input[type=radio]')].map((input) => input.labels[0]?.querySelector('.words')?.textContent),
-  })));
-
 // Chooses by the label a learner reads and checks; the feedback as shown.
 async function answer(page, id, choice) {
   const box = page.locator(`[data-question="${id}"]`);
@@ -42,18 +34,16 @@ async function answer(page, id, choice) {
 }
 
 test('every question of every version has at least two choices, the right one among them', async () => {
-  const { page, problems, close } = await open(pageUrl);
   for (const version of versions) {
+    const walking = await walked(version, 'lesson');
     for (const [id, { step, right }] of Object.entries(expected(traces[version]))) {
-      await goTo(page, version, 'lesson', step);
-      const [shown] = (await visibleQuestions(page)).filter((question) => question.id === id);
+      const [shown] = forward(walking)[step - 1].questions.filter((question) => question.id === id);
       assert.ok(shown, `${version}: no ${id} question at step ${step}`);
       assert.ok(new Set(shown.choices).size >= 2, `${version} ${id}: ${JSON.stringify(shown.choices)}`);
       assert.ok(shown.choices.includes(right), `${version} ${id}: ${right} not among ${JSON.stringify(shown.choices)}`);
     }
+    assert.deepEqual(walking.problems, []);
   }
-  assert.deepEqual(problems, []);
-  await close();
 });
 
 describe('each version asks its questions at their steps, with the trace\'s answers', { concurrency: 2 }, () => {
@@ -64,13 +54,11 @@ describe('each version asks its questions at their steps, with the trace\'s answ
       if (known[version]) {
         assert.deepEqual(Object.fromEntries(Object.entries(want).map(([id, q]) => [id, q.right])), known[version]);
       }
-      const total = shownSteps(trace, 'lesson').length;
-      const { page, problems, close } = await open(address(version, 'lesson', 1));
+      const walking = await walked(version, 'lesson');
       // One question at its step and at no other; none in every traced line.
       const seen = {};
-      for (let n = 1; n <= total; n += 1) {
-        await goTo(page, version, 'lesson', n);
-        for (const question of await visibleQuestions(page)) {
+      for (const { n, questions } of forward(walking)) {
+        for (const question of questions) {
           assert.equal(seen[question.id], undefined, `${question.id} shown twice`);
           seen[question.id] = { ...question, step: n };
         }
@@ -92,20 +80,16 @@ describe('each version asks its questions at their steps, with the trace\'s answ
       if (want.return) assert.match(seen.return.legend, /What will main's x hold then\?/);
 
       // Each choice, on a fresh page: only the trace's answer is right.
-      for (const [id, { step, right }] of Object.entries(want)) {
-        for (const choice of seen[id].choices) {
-          await page.goto(address(version, 'every', 1));
-          await page.reload();
-          await drawn(page);
-          await goTo(page, version, 'lesson', step);
-          const { correct } = await answer(page, id, choice);
+      const tried = await choicesOf(version);
+      for (const [id, { right }] of Object.entries(want)) {
+        assert.deepEqual(tried[id].map(({ label }) => label), seen[id].choices, id);
+        for (const { label: choice, correct, problems } of tried[id]) {
           assert.equal(correct, String(choice === right), `${id}: ${choice}`);
+          assert.deepEqual(problems, [], `${id}: ${choice}`);
         }
       }
-      await goTo(page, version, 'every', want.output.step);
-      assert.deepEqual(await visibleQuestions(page), []);
-      assert.deepEqual(problems, []);
-      await close();
+      for (const { n, questions } of forward(await walked(version, 'every'))) assert.deepEqual(questions, [], `every, step ${n}`);
+      assert.deepEqual(walking.problems, []);
     });
   }
 });
@@ -134,7 +118,7 @@ test('a page built from a doctored trace asks with that trace\'s answers', async
     ['by-value', 'line', want.line.step, 'main\'s x', 'true'],
     ['by-value', 'line', want.line.step, 'none of them', 'false'],
   ]) {
-    const { page, problems, close } = await open(`${url}#version=${version}&step=${step}`);
+    const { page, problems, close } = await openAfresh(`${url}#version=${version}&step=${step}`);
     const result = await answer(page, id, choice);
     assert.equal(result.correct, correct, `${version} ${id} ${choice}: ${result.said}`);
     assert.deepEqual(problems, []);
@@ -167,7 +151,7 @@ describe('the feedback explains with the trace\'s facts, in words and announced'
   for (const [version, id, choice, correct, says] of cases) {
     test(`${version}, ${id}: ${choice}`, async () => {
       const step = expected(traces[version])[id].step;
-      const { page, problems, requests, close } = await open(address(version, 'lesson', step));
+      const { page, problems, requests, close } = await openAfresh(address(version, 'lesson', step));
       const feedback = page.locator(`[data-question="${id}"] [data-feedback]`);
       assert.equal(await feedback.getAttribute('role'), 'status');
       const result = await answer(page, id, choice);
@@ -288,42 +272,32 @@ function mistakenModels(trace) {
 describe('each wrong choice is named as the mistaken model it fits', { concurrency: 2 }, () => {
   for (const version of versions) {
     test(version, async () => {
-      const { page, problems, close } = await open(pageUrl);
-      for (const [id, { step, right }] of Object.entries(expected(traces[version]))) {
+      const tried = await choicesOf(version);
+      for (const [id, { right }] of Object.entries(expected(traces[version]))) {
         const models = mistakenModels(traces[version])[id];
-        await page.goto(address(version, 'lesson', step));
-        await page.reload();
-        await drawn(page, version, 'lesson', step);
-        const [shown] = (await visibleQuestions(page)).filter((question) => question.id === id);
-        for (const choice of shown.choices.filter((c) => c !== right)) {
-          await page.goto(address(version, 'lesson', step));
-          await page.reload();
-          await drawn(page, version, 'lesson', step);
-          const result = await answer(page, id, choice);
+        // Each choice tried on a fresh page.
+        for (const { label: choice, correct, misconception: named, said, problems } of tried[id]) {
+          assert.deepEqual(problems, [], `${version} ${id} ${choice}`);
+          // A right answer names none.
+          if (choice === right) {
+            assert.equal(named, null, `${version} ${id}: the right answer named ${named}`);
+            continue;
+          }
           const fits = models.filter(([, gives]) => gives === choice && gives !== right).map(([model]) => model);
-          const named = await page.locator(`[data-question="${id}"] [data-feedback]`).getAttribute('data-misconception');
-          assert.equal(result.correct, 'false');
+          assert.equal(correct, 'false');
           if (fits.length) {
             assert.ok(fits.includes(named), `${version} ${id} ${choice}: named ${named}, fits ${fits}`);
-            assert.ok(result.said.includes(`a common mistaken idea: ${catalogue('en')[`misconception.${named}.name`]}.`), result.said);
+            assert.ok(said.includes(`a common mistaken idea: ${catalogue('en')[`misconception.${named}.name`]}.`), said);
           } else assert.equal(named, null, `${version} ${id} ${choice}: named ${named}, fits none`);
         }
-        // A right answer names none.
-        await page.goto(address(version, 'lesson', step));
-        await page.reload();
-        await drawn(page, version, 'lesson', step);
-        await answer(page, id, right);
-        assert.equal(await page.locator(`[data-question="${id}"] [data-feedback]`).getAttribute('data-misconception'), null);
       }
-      assert.deepEqual(problems, []);
-      await close();
     });
   }
 });
 
 test('keyboard alone: Tab to the choices, choose, Check, and step on', async () => {
   const step = expected(traces['by-reference']).output.step;
-  const { page, close } = await open(address('by-reference', 'lesson', step));
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', step));
   const focused = () => page.evaluate(() => {
     const node = document.activeElement;
     return { tag: node.tagName, type: node.type, label: node.labels?.[0]?.querySelector('.words').textContent,
@@ -351,7 +325,7 @@ test('keyboard alone: Tab to the choices, choose, Check, and step on', async () 
 
 test('while a choice has the focus the arrow keys move between choices, not the steps', async () => {
   const step = expected(traces['by-value']).line.step;
-  const { page, close } = await open(address('by-value', 'lesson', step));
+  const { page, close } = await openAfresh(address('by-value', 'lesson', step));
   const counter = await page.textContent('[data-step]');
   const box = page.locator('[data-question="line"]');
   await box.locator('input[type=radio]').first().focus();
@@ -371,7 +345,7 @@ test('while a choice has the focus the arrow keys move between choices, not the 
 
 test('asking never blocks: step past, step back to the answer, kept per version', async () => {
   const want = expected(traces['by-reference']);
-  const { page, close } = await open(address('by-reference', 'lesson', want.output.step));
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', want.output.step));
   // Past it without an answer, and Check with no choice says so.
   await page.click('[data-question="output"] [data-check]');
   assert.equal(await page.getAttribute('[data-question="output"] [data-feedback]', 'data-correct'), null);
@@ -396,7 +370,7 @@ test('asking never blocks: step past, step back to the answer, kept per version'
 test('the score at the last step counts right, wrong and unanswered', async () => {
   const want = expected(traces['by-reference']);
   const total = shownSteps(traces['by-reference'], 'lesson').length;
-  const { page, close } = await open(address('by-reference', 'lesson', want.output.step));
+  const { page, close } = await openAfresh(address('by-reference', 'lesson', want.output.step));
   assert.equal(await page.isVisible('[data-score]'), false);
   await answer(page, 'output', want.output.right);
   await goTo(page, 'by-reference', 'lesson', want.line.step);
@@ -439,7 +413,7 @@ describe('the end suggests a version still to do, or says all are done', { concu
   ];
   for (const [name, answered, suggests] of cases) {
     test(name, async () => {
-      const { page, problems, close } = await open(address(versions[0], 'lesson', 1));
+      const { page, problems, close } = await openAfresh(address(versions[0], 'lesson', 1));
       for (const [n, how] of Object.entries(answered)) {
         const version = versions[n];
         const asked = Object.entries(expected(traces[version])).sort(([, a], [, b]) => a.step - b.step);
@@ -464,7 +438,7 @@ describe('the end suggests a version still to do, or says all are done', { concu
 test('a checked question stays closed: no other choice, no second Check, the score keeps the first', async () => {
   const want = expected(traces['by-value']);
   const total = shownSteps(traces['by-value'], 'lesson').length;
-  const { page, close } = await open(address('by-value', 'lesson', want.output.step));
+  const { page, close } = await openAfresh(address('by-value', 'lesson', want.output.step));
   const box = page.locator('[data-question="output"]');
   const wrong = (await box.locator('input[type=radio]').evaluateAll((inputs) => inputs.map((i) => i.value)))
     .find((choice) => choice !== want.output.right);
@@ -501,7 +475,7 @@ describe('axe-core finds no violation with a question and its feedback on screen
   for (const [width, scheme] of screens) {
     test(`${width} px, ${scheme}`, async () => {
       const want = expected(traces['by-value']);
-      const { page, close } = await open(address('by-value', 'lesson', want.output.step), { width, scheme });
+      const { page, close } = await openAfresh(address('by-value', 'lesson', want.output.step), { width, scheme });
       await answer(page, 'output', '4 3');
       assert.deepEqual(await axeViolations(page), [], 'a question and its feedback');
       const [scrollWidth, clientWidth] = await page.evaluate(() =>
@@ -518,7 +492,7 @@ test('printing gives a worksheet: each question at its step with a box per choic
   for (const version of versions) {
     const want = expected(traces[version]);
     const total = shownSteps(traces[version], 'lesson').length;
-    const text = await printed(address(version, 'lesson', 1));
+    const text = await printedOf(version, 'lesson');
     const flat = text.replace(/\s+/g, ' ');
     let from = 0;
     for (const [id, { step, right }] of Object.entries(want).sort((a, b) => a[1].step - b[1].step)) {
@@ -557,5 +531,5 @@ test('printing gives a worksheet: each question at its step with a box per choic
     assert.match(flat.slice(key), version === 'by-value' ? /first is a copy of main's x/ : /Why: /);
   }
   // Every traced line asks nothing.
-  assert.doesNotMatch(await printed(address('by-reference', 'every', 1)), /Answer key|Predict:/);
+  assert.doesNotMatch(await printedOf('by-reference', 'every'), /Answer key|Predict:/);
 });

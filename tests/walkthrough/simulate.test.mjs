@@ -10,11 +10,12 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
   catalogue,
-  address, axeViolations, drawn, lessonVariables, openAfresh, printed, screens, shownSteps, traces, versions,
+  address, axeViolations, drawn, lessonVariables, openAfresh, screens, shownSteps, traces, versions,
 } from './browser.mjs';
 import {
   mistakenMoves, movesOf, perform, rightMove, valuesAt,
 } from './moves.mjs';
+import { printedOf } from './walk.mjs';
 
 const opened = async (version, n, options) => {
   const shown = await openAfresh(address(version, 'simulate', n + 1), options);
@@ -293,7 +294,7 @@ test('printed, the view is a trace table: a column for each variable, blank cell
     assert.deepEqual(problems, []);
     await close();
   }
-  const text = await printed(address(versions[0], 'simulate', 1));
+  const text = await printedOf(versions[0], 'simulate');
   assert.match(text, /Trace table/);
   for (const key of lessonVariables(traces[versions[0]])) {
     const [fn, name] = key.split('.');

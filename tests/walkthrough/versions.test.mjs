@@ -16,7 +16,7 @@ import { join, relative, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
 import {
-  choiceByWords, manifest, open, program, shownSteps, until, versions, work, openPanel, pageUrl,
+  choiceByWords, manifest, openAfresh, program, shownSteps, until, versions, work, openPanel, pageUrl,
 } from './browser.mjs';
 import { HEADER, settings } from './throwaway.mjs';
 
@@ -174,7 +174,7 @@ describe('a teacher\'s versions from outside the tree', () => {
   });
 
   test('the switch follows the list, each label as its characters', async () => {
-    const { page, problems, close } = await open(built.url);
+    const { page, problems, close } = await openAfresh(built.url);
     const buttons = await page.$$eval('[data-version]', (nodes) => nodes.map((n) => [n.dataset.version, n.textContent]));
     // The built-in versions, those of the tree's own folders, then these two:
     // the folders this build was configured with are not that build's.
@@ -191,14 +191,14 @@ describe('a teacher\'s versions from outside the tree', () => {
     // In a language the teacher gave no label in, the English one, though
     // French comes first.
     for (const language of ['es', 'pt-BR']) {
-      const other = await open(`${built.url}#lang=${language}`);
+      const other = await openAfresh(`${built.url}#lang=${language}`);
       assert.equal(await other.page.textContent('[data-version="no-temporary"]'), MARKUP_LABEL, language);
       await other.close();
     }
   });
 
   test('its steps and right answers follow its own trace: both end up 4', async () => {
-    const { page, problems, close } = await open(`${built.url}#version=no-temporary`);
+    const { page, problems, close } = await openAfresh(`${built.url}#version=no-temporary`);
     const lesson = shownSteps(built.trace, 'lesson');
     assert.equal(await page.getAttribute('[data-version="no-temporary"]', 'aria-pressed'), 'true');
     assert.equal(await page.textContent('[data-step]'), `Step 1 of ${lesson.length}`);
@@ -231,7 +231,7 @@ describe('a teacher\'s versions from outside the tree', () => {
       ['exchange_values', { function: 'exchange_values', type: 'std::pair<int, int>', value: [4, 3] }],
       ['note_write_failure', null]]);
     const lesson = shownSteps(trace, 'lesson');
-    const { page, problems, close } = await open(`${built.url}#version=returns-the-pair&step=${lesson.length}`);
+    const { page, problems, close } = await openAfresh(`${built.url}#version=returns-the-pair&step=${lesson.length}`);
     assert.equal(await page.textContent('[data-step]'), `Step ${lesson.length} of ${lesson.length}`);
     assert.equal(await page.textContent('[data-output]'), '3 4\n4 3\n');
     assert.deepEqual(problems, []);
@@ -247,7 +247,7 @@ describe('a teacher\'s versions from outside the tree', () => {
       return `${loads} load${loads === 1 ? '' : 's'} from memory and ${stores} store${stores === 1 ? '' : 's'} to it`;
     };
     const reference = JSON.parse(readFileSync(join(build, 'exchange-demo-trace.json'), 'utf8'));
-    const { page, close } = await open(`${built.url}#version=no-temporary`);
+    const { page, close } = await openAfresh(`${built.url}#version=no-temporary`);
     await openPanel(page);
     const said = await page.$$eval('[data-shipped] [data-memory]', (nodes) => nodes.map((n) => n.textContent));
     // By reference's listing and this version's, for each target.
@@ -262,7 +262,7 @@ describe('a teacher\'s versions from outside the tree', () => {
     // The compiler's warning at the folder's own path, a warning and no error.
     assert.match(built.output, new RegExp(`${escaped(forgotten)}/exchange_values\\.cpp:\\d+:\\d+: warning: unused variable `
       + '[‘\']temporary[’\'] \\[-Wunused-variable\\]'));
-    const { page, problems, close } = await open(`${built.url}#version=forgotten-temporary`);
+    const { page, problems, close } = await openAfresh(`${built.url}#version=forgotten-temporary`);
     // In the sources' pane, after the listings.
     const box = page.locator('section.code #sources ~ [data-compiled]');
     assert.ok(await box.isVisible());
@@ -339,7 +339,7 @@ describe('room for ten: the page with seven versions of a teacher\'s beside the 
     const { page, run } = withTeachers(7);
     assert.equal(run.status, 0, run.stderr);
     assert.ok(statSync(page).size <= 400 * 1024, `${statSync(page).size} bytes`);
-    const { page: opened, problems, close } = await open(`${pathToFileURL(page).href}#version=teacher-7`);
+    const { page: opened, problems, close } = await openAfresh(`${pathToFileURL(page).href}#version=teacher-7`);
     assert.equal((await opened.$$eval('[data-version]', (buttons) => buttons.length)), 10);
     assert.equal(await opened.getAttribute('[data-version="teacher-7"]', 'aria-pressed'), 'true');
     await opened.click('[data-run]');
@@ -351,9 +351,17 @@ describe('room for ten: the page with seven versions of a teacher\'s beside the 
   });
 
   test('a page over its budget stops the build, saying what each version costs', () => {
-    const { page, run } = withTeachers(90);
+    // As many as put it some three versions over: what one more costs,
+    // from the pages with one and with seven.
+    const [one, seven] = [1, 7].map((count) => {
+      const made = withTeachers(count);
+      assert.equal(made.run.status, 0, made.run.stderr);
+      return statSync(made.page).size;
+    });
+    const count = Math.ceil((409600 - one) / ((seven - one) / 6)) + 4;
+    const { page, run } = withTeachers(count);
     assert.equal(run.status, 1);
-    assert.match(run.stderr, /the page is \d+ bytes, over its 409600; each version beside the program costs it by-\S+ \d+, .*teacher-90 \d+/);
+    assert.match(run.stderr, new RegExp(`the page is \\d+ bytes, over its 409600; each version beside the program costs it by-\\S+ \\d+, .*teacher-${count} \\d+`));
     // What to do: the last given left out until the page fits, or each
     // version smaller by its share of what is over.
     const [, size] = /the page is (\d+) bytes/.exec(run.stderr).map(Number);
@@ -368,7 +376,8 @@ describe('room for ten: the page with seven versions of a teacher\'s beside the 
     assert.ok(Number(each) * costs.length >= over && (Number(each) - 1) * costs.length < over);
     // Done as it says, the page fits.
     assert.ok(out.every((name) => name.startsWith('teacher-')), named);
-    assert.equal(withTeachers(90 - out.length).run.status, 0);
+    assert.ok(out.length > 1, named);
+    assert.equal(withTeachers(count - out.length).run.status, 0);
     assert.ok(!existsSync(page), 'a page over budget was written');
   });
 });
@@ -392,7 +401,7 @@ describe('what the compiler warns of a version', () => {
   const under = (folder, ...parts) => folder.startsWith(join(process.env.SOURCE_DIR, ...parts) + sep);
 
   test('beside each version\'s listing on this build\'s page: nothing for the built-in ones, the examples\' as written', async () => {
-    const { page, problems, close } = await open(pageUrl);
+    const { page, problems, close } = await openAfresh(pageUrl);
     const box = page.locator('[data-compiled]');
     for (const { name, folder } of manifest.versions) {
       let warned;

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 //
-// The page's words read as a learner reads them, from the screen, and held
-// against the traces: every sentence, memory box and arrow at every step of
-// every version and view; the line each question quotes; the answer key;
-// and that nothing on screen answers a question before it is checked.
+// The page's words read as a learner reads them, from the screen (walk.mjs's
+// record of each step), and held against the traces: every sentence,
+// memory box and arrow at every step of every version and view; the line
+// each question quotes; the answer key; and that nothing on screen answers
+// a question before it is checked.
 
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { isPointer, refersToPointer,
-  address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, open, openPanel, pageLanguages,
-  printed, shownSteps, sourceLine, summaryOf, traces, goTo, handoutMade,
+import {
+  isPointer, address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, openAfresh, openPanel, pageLanguages,
+  shownSteps, sourceLine, summaryOf, traces, refersToPointer,
 } from './browser.mjs';
+import { forward, printedOf, walked } from './walk.mjs';
 
 
 const versions = Object.keys(traces);
@@ -226,33 +228,15 @@ function checkSentence(trace, index, before, said, used = null) {
   assert.match(rest, /^(?:[\s.:;,]|\band\b)*$/, `${said}\nsays what no check reads: ${rest}`);
 }
 
-// Everything a learner reads at a step, in one look.
-const readStep = (page) => page.evaluate(() => ({
-  counter: document.querySelector('[data-step]').textContent,
-  sentence: document.querySelector('#sentence').textContent,
-  announced: document.querySelector('#announce').textContent,
-  captions: [...document.querySelectorAll('#frames [data-frame] caption')].map((c) => c.textContent),
-  rows: [...document.querySelectorAll('#frames [data-variable]')].map((row) => ({
-    id: row.dataset.variable,
-    value: row.querySelector('.value').textContent,
-    badge: row.querySelector('.badge')?.textContent,
-    where: row.querySelector('.where').textContent,
-    relation: row.querySelector('.refers').textContent,
-  })),
-  arrows: [...document.querySelectorAll('#arrows path[aria-label]')].map((path) => [
-    path.getAttribute('data-refers') || path.getAttribute('data-points'), path.getAttribute('aria-label')]),
-}));
-
 describe('every sentence, memory box and arrow says what the trace says, at every step', { concurrency: 3 }, () => {
   for (const version of versions) {
     for (const view of ['lesson', 'every']) {
       test(`${version}, ${view}`, async () => {
         const trace = traces[version];
         const steps = shownSteps(trace, view);
-        const { page, problems, close } = await open(address(version, view, 1));
-        for (let n = 1; n <= steps.length; n += 1) {
-          if (n > 1) await page.keyboard.press('ArrowRight');
-          const seen = await readStep(page);
+        const walking = await walked(version, view);
+        for (const seen of forward(walking)) {
+          const { n } = seen;
           const index = steps[n - 1];
           const step = trace.steps[index];
           const before = n > 1 ? steps[n - 2] : undefined;
@@ -282,8 +266,7 @@ describe('every sentence, memory box and arrow says what the trace says, at ever
           }
           for (const [from, label] of seen.arrows) checkRelation(trace, index, from.split('.')[0], label);
         }
-        assert.deepEqual(problems, []);
-        await close();
+        assert.deepEqual(walking.problems, []);
       });
     }
   }
@@ -311,20 +294,16 @@ test('each question quotes the line about to run, the one the listing marks', as
   for (const version of versions) {
     const trace = traces[version];
     const lesson = shownSteps(trace, 'lesson');
-    const { page, close } = await open(address(version, 'lesson', 1));
+    const seen = forward(await walked(version, 'lesson'));
     for (const [id, { step: n }] of Object.entries(expected(trace))) {
-      await goTo(page, version, 'lesson', n);
-      const box = page.locator(`[data-question="${id}"]`);
-      assert.ok(await box.isVisible(), `${version} ${id} at step ${n}`);
-      const legend = (await box.locator('legend').textContent()).replace(/\s+/g, ' ');
+      const box = seen[n - 1].questions.find((question) => question.id === id);
+      assert.ok(box, `${version} ${id} at step ${n}`);
+      const legend = box.legend.replace(/\s+/g, ' ');
       const step = trace.steps[lesson[n - 1]];
       checkLegend(trace, step, trace.steps[lesson[n]], id, legend);
-      assert.equal(await box.locator('legend code').count(), id === 'return' ? 0 : 1);
-      if (id !== 'return') {
-        assert.equal(await page.textContent('.source li.current code'), sourceLine(trace, step), `${version} ${id}`);
-      }
+      assert.equal(box.code, id === 'return' ? 0 : 1);
+      if (id !== 'return') assert.equal(seen[n - 1].current, sourceLine(trace, step), `${version} ${id}`);
     }
-    await close();
   }
 });
 
@@ -341,7 +320,7 @@ describe('before its Check, nothing on screen answers a question; then the words
       const trace = traces[version];
       const lesson = shownSteps(trace, 'lesson');
       for (const [id, { step: n, right }] of Object.entries(expected(trace))) {
-        const { page, close } = await open(address(version, 'lesson', n));
+        const { page, close } = await openAfresh(address(version, 'lesson', n));
         await openPanel(page);
         const box = page.locator(`[data-question="${id}"]`);
         // All the page shows and announces but the question itself.
@@ -380,7 +359,7 @@ describe('before its Check, nothing on screen answers a question; then the words
   }
   test('stepping past an unanswered question brings the words back', async () => {
     const { step: n } = expected(traces['by-value']).line;
-    const { page, close } = await open(address('by-value', 'lesson', n));
+    const { page, close } = await openAfresh(address('by-value', 'lesson', n));
     const relation = () => page.textContent('[data-variable="exchange_values.first"] .refers');
     assert.equal(await relation(), 'first is a copy of main\'s x');
     await page.keyboard.press('ArrowRight');
@@ -396,24 +375,16 @@ test('no version is named by its folder: every step\'s words, the machine panel,
   const named = manifest.versions.filter((version) => version.name.includes('-'))
     .map((version) => [version.name, new RegExp(version.name.replace(/-/g, '[\\s-]'), 'i')]);
   for (const version of versions) {
-    const steps = shownSteps(traces[version], 'lesson');
-    const { page, problems, close } = await open(address(version, 'lesson', 1));
-    await handoutMade(page);
-    await openPanel(page);
-    for (let n = 1; n <= steps.length; n += 1) {
-      if (n > 1) await page.keyboard.press('ArrowRight');
-      let text = await page.evaluate(() => {
-        const copy = document.body.cloneNode(true);
-        for (const node of copy.querySelectorAll('.source, code, pre, script, noscript, [data-run-output]')) node.remove();
-        return copy.textContent.replace(/\s+/g, ' ');
-      });
-      for (const words of own) text = text.split(words).join(' ');
+    // With the handout made and the machine panel open.
+    const walking = await walked(version, 'lesson');
+    for (const { n, words } of forward(walking)) {
+      let text = words;
+      for (const given of own) text = text.split(given).join(' ');
       // A source file's path names its folder, as it should.
       text = text.replace(/\S*\/\S*/g, ' ');
       for (const [name, pattern] of named) assert.doesNotMatch(text, pattern, `${version} step ${n}: ${name} said`);
     }
-    assert.deepEqual(problems, []);
-    await close();
+    assert.deepEqual(walking.problems, []);
   }
 });
 
@@ -421,21 +392,20 @@ test('the worksheet asks first, and its key answers each question at the step it
   for (const version of versions) {
     const trace = traces[version];
     const total = shownSteps(trace, 'lesson').length;
-    const flat = (await printed(address(version, 'lesson', 1))).replace(/\s+/g, ' ');
+    const flat = (await printedOf(version, 'lesson')).replace(/\s+/g, ' ');
     const key = flat.indexOf('Answer key');
     assert.ok(key > 0, version);
-    const { page, close } = await open(address(version, 'lesson', 1));
+    const seen = forward(await walked(version, 'lesson'));
     for (const [id, { step: n, right }] of Object.entries(expected(trace))) {
-      await goTo(page, version, 'lesson', n);
-      const legend = (await page.textContent(`[data-question="${id}"] legend`)).replace(/\s+/g, ' ').replace(/^Predict: /, '');
+      const box = seen[n - 1].questions.find((question) => question.id === id);
+      const legend = box.legend.replace(/\s+/g, ' ').replace(/^Predict: /, '');
       const entry = flat.indexOf(`Step ${n} of ${total}: ${legend}`, key);
       assert.ok(entry > key, `${version} ${id}: the key does not ask "${legend}" at step ${n}`);
       const given = flat.slice(entry).match(/Answer: (\([a-z]\)) (.+?)\. /);
       assert.equal(given[2], right, `${version} ${id}`);
       // Lettered as on screen: the key's letter is the right choice's there,
       // and the worksheet lists every choice with the screen's letters.
-      const box = page.locator(`[data-question="${id}"]`);
-      const onScreen = await box.locator('label').evaluateAll((labels) => labels.map((label) => label.textContent));
+      const onScreen = box.labels;
       assert.ok(onScreen.includes(`${given[1]} ${right}`), `${version} ${id}: ${given[1]} ${right} not among ${onScreen}`);
       // The step's own page of the worksheet keeps its answer back.
       const from = flat.indexOf(`Step ${n} of ${total}`);
@@ -448,6 +418,5 @@ test('the worksheet asks first, and its key answers each question at the step it
         assert.ok(!flat.slice(from, to).includes(words), `${version} ${id}: "${words}" on the worksheet's step ${n}`);
       }
     }
-    await close();
   }
 });
