@@ -280,7 +280,8 @@ describe('a course site\'s run-time hears the lesson and resumes it', () => {
       shown.map((id) => [id, 'failed']).sort());
 
     assert.equal(cmi.core.lesson_location, (await hashOf(frame)).slice(1));
-    assert.ok(cmi.suspend_data.length > 0 && cmi.suspend_data.length < 1024, cmi.suspend_data);
+    // Within what SCORM 1.2 keeps of it, with every version a page holds.
+    assert.ok(cmi.suspend_data.length > 0 && cmi.suspend_data.length <= 4096, cmi.suspend_data);
     const commits = await page.evaluate(() => window.commits);
     assert.ok(commits >= answered.length, `${commits} commits for ${answered.length} answers`);
     const scoreSaid = await frame.$eval('[data-score]', (score) => score.textContent);
