@@ -164,7 +164,10 @@ function make(trace) {
   const p = pairs[0];
   // A routine that hands back a value leaves main's variables to its
   // caller's line: what they hold after the return is not the call's.
-  if (p && backAt - 1 > lastAsked && back.frames.length && !back.returned) {
+  // Where the return lands is the toolchain's: on the caller's line, or
+  // past it, once that line has taken what came back.
+  const handedBack = Model.effectsBetween(trace, shown[backAt - 1], shown[backAt]).returned;
+  if (p && backAt - 1 > lastAsked && back.frames.length && !handedBack) {
     const step = steps[shown[backAt - 1]];
     const right = valueOf(back, p.caller, p.theirs.name);
     const was = wasOf(p);
