@@ -8,10 +8,11 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
+import { join, sep } from 'node:path';
 import { describe, test } from 'node:test';
 import {
   address, arrowsSeen, axeViolations, currentPoint, inExchange, labelOf, LESSON, lessonStep, lessonVariables,
-  mainValue, open, openAfresh, pageBuiltFrom, pageUrl, printed, screens, shownSteps, traces,
+  mainValue, manifest, open, openAfresh, pageBuiltFrom, pageUrl, printed, screens, shownSteps, traces,
   until, versions, choose, drawn, goTo, handoutMade, openPanel,
 } from './browser.mjs';
 import { forward, printedOf, walked } from './walk.mjs';
@@ -682,5 +683,35 @@ test('the handout follows a switch of version at once, not only when printing st
   assert.match(handout, /By value \(the common mistake\)/);
   assert.match(handout, /first is a copy of main's x/);
   assert.doesNotMatch(handout, /first refers to main's x/);
+  await close();
+});
+
+// What the compiler warns of each example of a teacher's, as its source
+// is written, in either of its quotes.
+const UNUSED = /^(\S+):(\d+):\d+: warning: unused variable [‘']temporary[’'] \[-Wunused-variable\]$/m;
+const EXAMPLES = {
+  'forgotten-temporary': UNUSED, 'no-temporary': null, 'one-of-each': null, 'pointers-exchanged': null,
+  'through-swap': null,
+};
+const under = (folder, ...parts) => folder.startsWith(join(process.env.SOURCE_DIR, ...parts) + sep);
+
+test('what the compiler warned of, beside each version\'s listing: nothing for the built-in ones, the examples\' as written', async () => {
+  const { page, problems, close } = await openAfresh(pageUrl);
+  const box = page.locator('[data-compiled]');
+  for (const { name, folder } of manifest.versions) {
+    let warned;
+    if (under(folder, 'walkthrough', 'versions')) warned = null;
+    else if (under(folder, 'tests', 'walkthrough', 'versions') && Object.hasOwn(EXAMPLES, name)) warned = EXAMPLES[name];
+    else continue;
+    await page.click(`[data-version="${name}"]`);
+    await page.locator(`[data-version="${name}"][aria-pressed="true"]`).waitFor();
+    assert.equal(await box.isVisible(), warned !== null, name);
+    if (!warned) continue;
+    const text = await box.locator('pre').textContent();
+    const [, file, line] = warned.exec(text) || assert.fail(`${name}: ${text}`);
+    const source = readFileSync(join(folder, 'exchange_values.cpp'), 'utf8').split('\n')[Number(line) - 1];
+    assert.equal(await page.textContent(`.source[aria-label="${file}"] li[data-line="${line}"] code`), source, name);
+  }
+  assert.deepEqual(problems, []);
   await close();
 });

@@ -16,7 +16,7 @@ import { join, relative, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
 import {
-  choiceByWords, manifest, openAfresh, program, shownSteps, until, versions, work, openPanel, pageUrl,
+  choiceByWords, manifest, openAfresh, program, shownSteps, until, versions, work, openPanel,
 } from './browser.mjs';
 import { HEADER, settings } from './throwaway.mjs';
 
@@ -393,34 +393,6 @@ function copyOfTree(name) {
 }
 
 describe('what the compiler warns of a version', () => {
-  // What it warns of each example of a teacher's, as its source is written.
-  const EXAMPLES = {
-    'forgotten-temporary': UNUSED, 'no-temporary': null, 'one-of-each': null, 'pointers-exchanged': null,
-    'through-swap': null,
-  };
-  const under = (folder, ...parts) => folder.startsWith(join(process.env.SOURCE_DIR, ...parts) + sep);
-
-  test('beside each version\'s listing on this build\'s page: nothing for the built-in ones, the examples\' as written', async () => {
-    const { page, problems, close } = await openAfresh(pageUrl);
-    const box = page.locator('[data-compiled]');
-    for (const { name, folder } of manifest.versions) {
-      let warned;
-      if (under(folder, 'walkthrough', 'versions')) warned = null;
-      else if (under(folder, 'tests', 'walkthrough', 'versions') && Object.hasOwn(EXAMPLES, name)) warned = EXAMPLES[name];
-      else continue;
-      await page.click(`[data-version="${name}"]`);
-      await page.locator(`[data-version="${name}"][aria-pressed="true"]`).waitFor();
-      assert.equal(await box.isVisible(), warned !== null, name);
-      if (!warned) continue;
-      const text = await box.locator('pre').textContent();
-      const [, file, line] = warned.exec(text) || assert.fail(`${name}: ${text}`);
-      const source = readFileSync(join(folder, 'exchange_values.cpp'), 'utf8').split('\n')[Number(line) - 1];
-      assert.equal(await page.textContent(`.source[aria-label="${file}"] li[data-line="${line}"] code`), source, name);
-    }
-    assert.deepEqual(problems, []);
-    await close();
-  });
-
   test('a warning the program\'s flags make an error by name is a warning in a teacher\'s version', () => {
     const at = folder('format-slip', { 'exchange_values.cpp': FORMAT_SLIP });
     assert.equal(configure([at]).status, 0);
