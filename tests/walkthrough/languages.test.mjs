@@ -262,8 +262,10 @@ test('the header is in the learner\'s language in every frame that shows it, the
     await page.addInitScript(() => {
       window.headerFrames = [];
       const look = () => {
+        // A frame painted while the parser has the title but not yet its
+        // words shows no header words at all.
         const title = document.querySelector('header h1');
-        if (title) {
+        if (title?.textContent) {
           window.headerFrames.push([document.documentElement.lang, title.textContent,
             document.querySelector('header [data-m="header.intro"]')?.textContent ?? null,
             document.querySelector('header [data-summary]:not([hidden])')?.textContent ?? null]);
