@@ -212,17 +212,27 @@ async function walk({ version, view, language, width, scheme }) {
   await openPanel(page);
   const visits = [];
   const asked = {};
+  // Each look at a step asked at once: the page stands still while they
+  // are answered, and the driver's round trips then overlap.
   const visit = async (n) => {
-    const seen = { n, counter: await page.textContent('[data-step]') };
-    if (english && desktop) Object.assign(seen, await look(page, view === 'lesson'));
-    if (english && view === 'lesson') seen.inView = await inView(page);
-    if (english && view === 'lesson' && desktop) seen.listing = await listingSeen(page);
-    if (english && view === 'every' && scheme === 'light' && width !== 1100) {
-      seen.paths = { refers: await arrowsSeen(page, 'refers'), points: await arrowsSeen(page, 'points') };
-      seen.shared = await sharedPaths(page);
-    }
-    if (english && view === 'every') seen.addresses = await addressesSeen(page);
-    if (!english) seen.readable = await readable(page);
+    const paths = english && view === 'every' && scheme === 'light' && width !== 1100;
+    const [counter, looked, inSight, listing, refers, points, shared, addresses, read] = await Promise.all([
+      page.textContent('[data-step]'),
+      english && desktop ? look(page, view === 'lesson') : {},
+      english && view === 'lesson' ? inView(page) : undefined,
+      english && view === 'lesson' && desktop ? listingSeen(page) : undefined,
+      paths ? arrowsSeen(page, 'refers') : undefined,
+      paths ? arrowsSeen(page, 'points') : undefined,
+      paths ? sharedPaths(page) : undefined,
+      english && view === 'every' ? addressesSeen(page) : undefined,
+      english ? undefined : readable(page),
+    ]);
+    const seen = { n, counter, ...looked };
+    if (inSight !== undefined) seen.inView = inSight;
+    if (listing !== undefined) seen.listing = listing;
+    if (paths) Object.assign(seen, { paths: { refers, points }, shared });
+    if (addresses !== undefined) seen.addresses = addresses;
+    if (read !== undefined) seen.readable = read;
     visits.push(seen);
   };
   for (let n = 1; n <= total; n += 1) {
