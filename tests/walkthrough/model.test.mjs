@@ -11,7 +11,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -35,9 +35,20 @@ const folders = ['versions', 'corpus'].flatMap((group) => readdirSync(here(group
 // a source changed.
 const work = process.env.MODEL_BUILD ? null : mkdtempSync(join(tmpdir(), 'walkthrough-model-'));
 const traces = {};
+// Whether a build holds these settings already: then building it is
+// enough, as the build configures itself again where a file of CMake's
+// changed.
+function configured(build, given) {
+  const cache = join(build, 'CMakeCache.txt');
+  if (!existsSync(cache)) return false;
+  const held = new Set(readFileSync(cache, 'utf8').split('\n').map((line) => line.replace(/^([^:=]+):[A-Z]+=/, '$1=')));
+  return given.filter((arg) => arg.startsWith('-D')).every((arg) => held.has(arg.slice(2)));
+}
+
 before(() => {
   const build = process.env.MODEL_BUILD || join(work, 'build');
-  execFileSync(process.env.CMAKE, settings(build, folders), { stdio: 'pipe' });
+  const given = settings(build, folders);
+  if (!configured(build, given)) execFileSync(process.env.CMAKE, given, { stdio: 'pipe' });
   const names = ['by-value', 'by-pointer', ...folders.map((folder) => folder.split('/').pop())];
   const files = { 'by-reference': 'exchange-demo-trace.json',
     ...Object.fromEntries(names.map((name) => [name, `exchange-demo-${name}-trace.json`])) };
