@@ -7,11 +7,13 @@
 // beside its listing for a teacher's, an error for the built-in ones.
 // Besides what browser.mjs
 // reads from the environment: CMAKE, SOURCE_DIR and CXX, to configure that
-// build.
+// build, and KEPT_FOR, the build it is kept for.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, relative, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { describe, test } from 'node:test';
@@ -20,7 +22,13 @@ import {
 } from './browser.mjs';
 import { HEADER, settings } from './throwaway.mjs';
 
-const build = join(work, 'build');
+// The throwaway build and its folders, outside the tree: kept for the
+// build the environment names (KEPT_FOR), so that a run after another
+// builds again only what changed; else the test's own.
+const base = process.env.KEPT_FOR
+  ? join(tmpdir(), `exchange-demo-versions-${createHash('sha256').update(process.env.KEPT_FOR).digest('hex').slice(0, 16)}`)
+  : work;
+const build = join(base, 'build');
 const cmake = (...args) => spawnSync(process.env.CMAKE, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 const configure = (folders) => cmake(...settings(build, folders));
 
@@ -100,10 +108,15 @@ const catalogue = (language) => JSON.parse(readFileSync(join(process.env.SOURCE_
   `${language}.json`), 'utf8'));
 const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
-// A version's folder under the test's own; `files` replace or, as null,
-// leave out its files.
-function folder(name, files = {}) {
-  const at = join(work, 'lesson', String(Math.random()).slice(2), name);
+// A version's folder, one a name; `files` replace or, as null, leave out
+// its files. A file is written only where it differs from what a kept
+// folder holds, so that the kept build takes it as unchanged; but always
+// with `compiled`, for a test that reads what compiling it says.
+const named = new Set();
+function folder(name, files = {}, { compiled = false } = {}) {
+  assert.ok(!named.has(name), `two folders named ${name}`);
+  named.add(name);
+  const at = join(base, 'lesson', name);
   mkdirSync(at, { recursive: true });
   const all = {
     'exchange_values.hpp': HEADER,
@@ -111,7 +124,11 @@ function folder(name, files = {}) {
     'version.json': JSON.stringify({ label: 'No temporary', summary: 'Forget the temporary and see both become 4.' }),
     ...files,
   };
-  for (const [file, text] of Object.entries(all)) if (text !== null) writeFileSync(join(at, file), text);
+  for (const file of readdirSync(at)) if (!(file in all) || all[file] === null) rmSync(join(at, file));
+  for (const [file, text] of Object.entries(all)) {
+    const path = join(at, file);
+    if (text !== null && (compiled || !existsSync(path) || readFileSync(path, 'utf8') !== text)) writeFileSync(path, text);
+  }
   return at;
 }
 
@@ -132,7 +149,7 @@ const forgotten = folder('forgotten-temporary', {
     label: { en: 'Temporary forgotten', es: 'Temporal olvidada', 'pt-BR': 'Temporária esquecida' },
     summary: { en: 'Both end up 4.', es: 'Las dos acaban en 4.', 'pt-BR': 'As duas acabam em 4.' },
   }),
-});
+}, { compiled: true });
 
 test('no version\'s name is written in the build\'s CMake, build_page.py or the page\'s scripts', () => {
   const source = process.env.SOURCE_DIR;
@@ -275,7 +292,7 @@ describe('a teacher\'s versions from outside the tree', () => {
     // The quoted line's markup as characters; none of the build's own places.
     assert.ok(text.includes(FORGOTTEN_LINE), text);
     assert.equal(await page.$$eval('img', (nodes) => nodes.length), 0);
-    for (const place of [work, process.env.SOURCE_DIR]) assert.ok(!text.includes(place), text);
+    for (const place of [base, process.env.SOURCE_DIR]) assert.ok(!text.includes(place), text);
     // The header's warning once, though both sources include it.
     assert.equal(text.match(/copy_of.*defined but not used \[-Wunused-function\]$/gm)?.length, 1, text);
     // Every line that names no file as the compiler printed it in the build.
@@ -394,7 +411,7 @@ function copyOfTree(name) {
 
 describe('what the compiler warns of a version', () => {
   test('a warning the program\'s flags make an error by name is a warning in a teacher\'s version', () => {
-    const at = folder('format-slip', { 'exchange_values.cpp': FORMAT_SLIP });
+    const at = folder('format-slip', { 'exchange_values.cpp': FORMAT_SLIP }, { compiled: true });
     assert.equal(configure([at]).status, 0);
     const made = cmake('--build', build, '--target', 'walkthrough-format-slip-routine');
     assert.equal(made.status, 0, made.stdout);
