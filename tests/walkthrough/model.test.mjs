@@ -254,6 +254,43 @@ test('each version asks its questions where its source says, with its answers an
   }
 });
 
+// Where main's line stores what comes back, one toolchain's line table
+// returns to the call's own line, with main as it was; another's returns
+// past it, with the store made. Both shapes are made here from whichever
+// this toolchain gives: on neither is "3 4" named as copied back.
+test('a pair handed back and stored by main names no copy-back, wherever the return lands', () => {
+  const original = traces['returns-the-pair'];
+  const back = original.steps.findIndex((step, n) => n > 0 && step.frames.length === 1
+    && original.steps[n - 1].frames.length > 1 && original.steps[n - 1].function === 'exchange_values');
+  const call = original.steps.findLastIndex((step, n) => n < back && step.frames.length === 1);
+  const callLine = original.steps[call].line;
+  const onTheCall = structuredClone(original);
+  const pastIt = structuredClone(original);
+  // The store's instructions go with the step that makes it.
+  if (original.steps[back].line === callLine) {
+    const [returned] = pastIt.steps.splice(back, 1);
+    const stored = pastIt.steps[back];
+    Object.assign(stored, { event: returned.event, returned: returned.returned,
+      instructions: [...returned.instructions, ...stored.instructions] });
+  } else {
+    const stored = onTheCall.steps[back];
+    const storing = stored.instructions.findIndex((i) => i.changes.length);
+    onTheCall.steps.splice(back, 0, { ...structuredClone(stored), line: callLine,
+      frames: [{ ...structuredClone(original.steps[call].frames[0]), line: callLine }],
+      instructions: stored.instructions.slice(0, storing) });
+    Object.assign(stored, { event: 'step', instructions: stored.instructions.slice(storing) });
+    delete stored.returned;
+  }
+  for (const [shape, trace] of [['on the call', onTheCall], ['past it', pastIt]]) {
+    const asked = questionsOf(trace).map((question) => {
+      const mistakes = question.mistakes();
+      return [question.id, ...question.choices.map((choice, at) => `${at === question.right ? '*' : ''}${choice}`
+        + (mistakes.get(at) ? `=${mistakes.get(at).id}` : ''))];
+    });
+    assert.deepEqual(asked.filter(([id]) => id !== 'line'), [['output', '3 4', '*4 3']], shape);
+  }
+});
+
 // The references-to-pointers version with its parameters made references
 // to objects of no frame of ours: they stand for none of main's variables,
 // so nothing of main's can be asked of the call, or judged.
