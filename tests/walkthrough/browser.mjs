@@ -135,13 +135,13 @@ export async function open(url, options = {}) {
   return opened;
 }
 
-// As open, but on a page kept from an earlier openAfresh with the same
-// options, once it is closed: loaded afresh from a blank page it keeps
-// nothing of what it showed (the walkthrough stores nothing), and a load
-// costs a fraction of a new context. The pointer, the size and the media
-// are put back as a new page has them.
+// A blank page: one kept from an earlier keptPage with the same options,
+// once it is closed, else a new one. Loaded afresh from blank, a page
+// keeps nothing of what it showed (the walkthrough stores nothing), and a
+// load costs a fraction of a new context. The pointer, the size and the
+// media are put back as a new page has them. openAfresh: as open, on one.
 const kept = new Map();
-export async function openAfresh(url, options = {}) {
+export async function keptPage(options = {}) {
   const key = JSON.stringify(options);
   if (!kept.has(key)) kept.set(key, []);
   const free = kept.get(key);
@@ -153,9 +153,13 @@ export async function openAfresh(url, options = {}) {
   await page.emulateMedia({ media: null });
   opened.problems.length = 0;
   opened.requests.length = 0;
-  await page.goto(url);
-  if (options.javaScript !== false) await drawn(page);
   return { ...opened, close: async () => { free.push(opened); } };
+}
+export async function openAfresh(url, options = {}) {
+  const opened = await keptPage(options);
+  await opened.page.goto(url);
+  if (options.javaScript !== false) await drawn(opened.page);
+  return opened;
 }
 
 // The steps each view shows, as indices into the trace, and the variables

@@ -14,7 +14,7 @@ import { createServer } from 'node:http';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  drawn, expected, manifest as made, newPage, shownSteps, summaryOf, traces, until, versions, work, marked,
+  drawn, expected, keptPage, manifest as made, newPage, shownSteps, summaryOf, traces, until, versions, work, marked,
 } from './browser.mjs';
 import { mistakenMoves, movesOf, perform, rightMove } from './moves.mjs';
 
@@ -101,7 +101,8 @@ function fakeApi(kind) {
 // page's frame, once its step is drawn and, with an API, once it has
 // started the session.
 async function launch({ api = 'scorm-again', cmi = {}, depth = 1, given = {}, stopped = false, zone } = {}) {
-  const opened = await newPage({ offline: false, timezoneId: zone });
+  // A stopped clock's script stays with its page: that page is its own.
+  const opened = await (stopped ? newPage : keptPage)({ offline: false, timezoneId: zone });
   const { page } = opened;
   if (stopped) {
     await page.addInitScript((from) => {
