@@ -155,6 +155,12 @@ export async function keptPage(options = {}) {
   opened.requests.length = 0;
   return { ...opened, close: async () => { free.push(opened); } };
 }
+// Loads an address into a page afresh, from blank: an address that differs
+// only in its hash would be a move within the page, keeping its state.
+export async function reload(page, url) {
+  await page.goto('about:blank');
+  await page.goto(url);
+}
 export async function openAfresh(url, options = {}) {
   const opened = await keptPage(options);
   await opened.page.goto(url);

@@ -10,7 +10,7 @@ import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
 import {
   catalogue,
-  address, axeViolations, drawn, lessonVariables, openAfresh, screens, shownSteps, traces, versions,
+  address, axeViolations, drawn, lessonVariables, openAfresh, reload, screens, shownSteps, traces, versions,
 } from './browser.mjs';
 import {
   mistakenMoves, movesOf, perform, rightMove, valuesAt,
@@ -19,7 +19,6 @@ import { printedOf } from './walk.mjs';
 
 const opened = async (version, n, options) => {
   const shown = await openAfresh(address(version, 'simulate', n + 1), options);
-  await shown.page.reload();
   await drawn(shown.page, version, 'simulate', n + 1);
   return shown;
 };
@@ -32,8 +31,7 @@ describe('each step that writes memory is performed, and the right move is taken
       assert.ok(moves.some((m) => m.kind === 'store') && moves.some((m) => m.kind === 'return'), version);
       const { page, problems, close } = await openAfresh(address(version, 'simulate', 1));
       for (const move of moves) {
-        await page.goto(address(version, 'simulate', move.n + 1));
-        await page.reload();
+        await reload(page, address(version, 'simulate', move.n + 1));
         if (move.kind === 'store') {
           // The boxes offered are the exchange's on screen, no other.
           await page.locator('[data-simulate]').waitFor();
@@ -58,8 +56,7 @@ describe('each step that writes memory is performed, and the right move is taken
       }
       // A step whose line writes no memory asks nothing.
       const quiet = shownSteps(traces[version], 'lesson').findIndex((index, n) => n > 0 && !moves.some((m) => m.n === n));
-      await page.goto(address(version, 'simulate', quiet + 1));
-      await page.reload();
+      await reload(page, address(version, 'simulate', quiet + 1));
       await page.locator('#simulate .simulate-nothing').waitFor();
       assert.equal(await page.locator('[data-simulate]').count(), 0);
       assert.deepEqual(problems, []);
@@ -86,8 +83,7 @@ describe('each wrong move a mistaken model makes is named as that misconception'
         const fitting = (wrong) => mistaken.filter(([, other]) => JSON.stringify(other) === JSON.stringify(wrong))
           .map(([id]) => id);
         for (const [, wrong] of mistaken) {
-          await page.goto(address(version, 'simulate', move.n + 1));
-          await page.reload();
+          await reload(page, address(version, 'simulate', move.n + 1));
           // The first try is told the misconception by name, and nothing
           // of the right move: no address, no value of the trace's.
           const hinted = await perform(page, move.kind, wrong);
@@ -129,8 +125,7 @@ describe('each wrong move a mistaken model makes is named as that misconception'
           for (const p of move.pairs) {
             for (const other of move.pairs.filter((q) => q.theirs !== p.theirs)) {
               for (const how of ['copy', 'refers', 'points']) {
-                await page.goto(address(version, 'simulate', move.n + 1));
-                await page.reload();
+                await reload(page, address(version, 'simulate', move.n + 1));
                 const result = await perform(page, 'call', { relations: { ...right, [p.name]: `${how}:${other.theirs}` } });
                 assert.deepEqual([result.correct, result.misconception], ['false', null],
                   `${version}: ${p.name} ${how} ${other.theirs}: ${result.said}`);
@@ -140,8 +135,7 @@ describe('each wrong move a mistaken model makes is named as that misconception'
         }
         // A move no model makes is wrong, and named as nothing.
         if (move.kind === 'store') {
-          await page.goto(address(version, 'simulate', move.n + 1));
-          await page.reload();
+          await reload(page, address(version, 'simulate', move.n + 1));
           const result = await perform(page, 'store', { target: move.changes[0].variable, value: '987654' });
           assert.deepEqual([result.correct, result.misconception], ['false', null]);
           // Tried again, the right move is right; nothing else is lost.
@@ -237,7 +231,6 @@ test('in Spanish and Portuguese the form and its feedback are the language\'s ow
   for (const [language, switched] of [['es', false], ['pt-BR', false], ['es', true], ['pt-BR', true]]) {
     const words = catalogue(language);
     const { page, problems, close } = await openAfresh(`${address(version, 'simulate', move.n + 1)}${switched ? '' : `&lang=${language}`}`);
-    await page.reload();
     let result = await perform(page, move.kind, wrong);
     if (switched) {
       await page.click(`[data-lang="${language}"]`);
@@ -311,8 +304,7 @@ describe('axe-core finds no violation with a move and its feedback on screen, an
       for (const kind of ['store', 'call', 'return']) {
         const move = moves.find((m) => m.kind === kind && mistakenMoves(traces[version], m).length)
           || moves.find((m) => m.kind === kind);
-        await page.goto(address(version, 'simulate', move.n + 1));
-        await page.reload();
+        await reload(page, address(version, 'simulate', move.n + 1));
         const [wrong] = mistakenMoves(traces[version], move);
         await perform(page, kind, wrong ? wrong[1] : rightMove(move, move.changes?.[0]));
         assert.deepEqual(await axeViolations(page), [], kind);
