@@ -175,11 +175,35 @@ def frame_symbols(frame):
     return found
 
 
+REACHED = {}  # frame id -> (its function, the lines it has begun since its call)
+
+
+def begin_line(frame, line, called):
+    """Notes that a frame begins a line. A frame just called starts with
+    none: the next call at the same depth has the same frame id."""
+    key = str(frame)
+    name = function_name(frame)
+    if called or key not in REACHED or REACHED[key][0] != name:
+        REACHED[key] = (name, set())
+    REACHED[key][1].add(line)
+
+
+def declaration_ran(frame, line, here):
+    """Whether a local declared on `line` has been declared in this frame,
+    now at line `here`: the frame began a line from its declaration on and
+    before here. C++ lets no jump pass an initialised declaration into its
+    scope, but a return before one lands on the closing brace, inside it:
+    the storage there holds garbage. One declared before the first line the
+    frame began (a lambda's capture) is there from its start."""
+    if line >= here:
+        return False
+    lines = REACHED.get(str(frame), (None, ()))[1]
+    return not lines or line < min(lines) or any(line <= begun < here for begun in lines)
+
+
 def variables(frame):
     """The frame's arguments and locals, in order. A local whose declaration
-    has not run yet has no value: its storage exists, but holds garbage.
-    C++ lets no jump pass an initialised declaration into its scope, so a
-    local in scope whose line comes before the frame's line has run."""
+    has not run yet has no value: its storage exists, but holds garbage."""
     here = frame.find_sal().line
     found = frame_symbols(frame)
     found.sort(key=lambda s: (not s.is_argument, s.line, s.name))
@@ -187,7 +211,7 @@ def variables(frame):
     for symbol in found:
         value = symbol.value(frame)
         entry = {"name": symbol.name, "type": str(symbol.type)}
-        declared = symbol.is_argument or symbol.line < here
+        declared = symbol.is_argument or declaration_ran(frame, symbol.line, here)
         if value.type.strip_typedefs().code == gdb.TYPE_CODE_REF:
             if declared:
                 target = value.referenced_value()
@@ -281,7 +305,7 @@ def memory_state(frames, before):
         for name, address, kind, line in objects(frame):
             key = (name, address)
             contents = bytes(inferior.read_memory(address, kind.sizeof))
-            has_value = not prologue if line is None else line < here
+            has_value = not prologue if line is None else declaration_ran(frame, line, here)
             if key in before:
                 has_value = has_value or before[key][2] or before[key][0] != contents
             state[key] = (contents, kind, has_value)
@@ -495,6 +519,7 @@ def trace():
             lines_run += 1
             if lines_run > LINE_LIMIT:
                 raise Broken({"kind": "lines", "limit": LINE_LIMIT, "where": place})
+            begin_line(innermost, sal.line, here != last and (last is None or depth > last[0]))
             if here != last:
                 if last is None or depth > last[0]:
                     event = "call"

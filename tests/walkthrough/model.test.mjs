@@ -149,6 +149,11 @@ const STEPS = {
   'early-return': [...MAIN, REFERENCES, 'exchange_values 7 -', 'exchange_values 10 store exchange_values.temporary=3',
     'exchange_values 11 store main.x=4', 'exchange_values 12 store main.y=3',
     'exchange_values 13 return main.x=4 main.y=3', ...END],
+  // The return inside the if lands on the closing brace, in the scope of
+  // a declaration after the if that never ran: nothing is stored there.
+  'returns-inside-if': [...MAIN, REFERENCES, 'exchange_values 9 -',
+    'exchange_values 10 store exchange_values.temporary=3', 'exchange_values 11 store main.x=4',
+    'exchange_values 12 store main.y=3', 'exchange_values 13 -', 'exchange_values 17 return main.x=4 main.y=3', ...END],
   xor: [...MAIN, REFERENCES, 'exchange_values 6 store main.x=7', 'exchange_values 7 store main.y=3',
     'exchange_values 8 store main.x=4', 'exchange_values 9 return main.x=4 main.y=3', ...END],
 };
@@ -228,6 +233,9 @@ const QUESTIONS = {
   // main's own line stores what comes back: no return question, and main
   // left as it was is no copy copied back.
   'returns-the-pair': [[OUTPUT, '3 4', '*4 3'], ['line exchange_values 6', 'main.x', 'main.y', '*none']],
+  'returns-inside-if': [[OUTPUT, '3 4=reference-is-copy', '*4 3'],
+    ['line exchange_values 11', '*main.x', 'main.y=assignment-reversed', 'none=reference-is-copy'],
+    ['return exchange_values 17', '3=reference-is-copy', '*4']],
   // As by reference, past an if that does nothing.
   'early-return': [[OUTPUT, '3 4=reference-is-copy', '*4 3'],
     ['line exchange_values 11', '*main.x', 'main.y=assignment-reversed', 'none=reference-is-copy'],
