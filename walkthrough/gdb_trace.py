@@ -193,12 +193,12 @@ def declaration_ran(frame, line, here):
     now at line `here`: the frame began a line from its declaration on and
     before here. C++ lets no jump pass an initialised declaration into its
     scope, but a return before one lands on the closing brace, inside it:
-    the storage there holds garbage. One declared before the first line the
-    frame began (a lambda's capture) is there from its start."""
-    if line >= here:
-        return False
+    the storage there holds garbage. gdb gives a lambda's captures no line:
+    they are there from its start, as parameters are."""
+    if line == 0:
+        return True
     lines = REACHED.get(str(frame), (None, ()))[1]
-    return not lines or line < min(lines) or any(line <= begun < here for begun in lines)
+    return any(line <= begun < here for begun in lines)
 
 
 def variables(frame):

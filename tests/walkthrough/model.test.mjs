@@ -154,6 +154,10 @@ const STEPS = {
   'returns-inside-if': [...MAIN, REFERENCES, 'exchange_values 9 -',
     'exchange_values 10 store exchange_values.temporary=3', 'exchange_values 11 store main.x=4',
     'exchange_values 12 store main.y=3', 'exchange_values 13 -', 'exchange_values 17 return main.x=4 main.y=3', ...END],
+  // The lambda's frame is not the lesson's: its call is one line that
+  // changes both, as std::swap's is. Making the closure is watched.
+  'through-a-lambda': [...MAIN, REFERENCES, 'exchange_values 7 -', 'exchange_values 8 -', 'exchange_values 12 -',
+    'exchange_values 13 store main.x=4 main.y=3', 'exchange_values 14 return main.x=4 main.y=3', ...END],
   xor: [...MAIN, REFERENCES, 'exchange_values 6 store main.x=7', 'exchange_values 7 store main.y=3',
     'exchange_values 8 store main.x=4', 'exchange_values 9 return main.x=4 main.y=3', ...END],
 };
@@ -236,6 +240,9 @@ const QUESTIONS = {
   'returns-inside-if': [[OUTPUT, '3 4=reference-is-copy', '*4 3'],
     ['line exchange_values 11', '*main.x', 'main.y=assignment-reversed', 'none=reference-is-copy'],
     ['return exchange_values 17', '3=reference-is-copy', '*4']],
+  'through-a-lambda': [[OUTPUT, '3 4=reference-is-copy', '*4 3'],
+    ['line exchange_values 13', 'main.x', 'main.y', '*main.x+main.y', 'none=reference-is-copy'],
+    ['return exchange_values 14', '3=reference-is-copy', '*4']],
   // As by reference, past an if that does nothing.
   'early-return': [[OUTPUT, '3 4=reference-is-copy', '*4 3'],
     ['line exchange_values 11', '*main.x', 'main.y=assignment-reversed', 'none=reference-is-copy'],
@@ -320,6 +327,21 @@ test('a pair stored is shown to be watched, with the value the trace holds', () 
     && trace.steps[index].function === 'exchange_values');
   assert.deepEqual(watched[at].map((change) => change.variable), ['exchange_values.both']);
   assert.deepEqual(watched.filter((w, n) => n !== at).flat(), []);
+});
+
+// What the trace holds of a lambda's frame, which the every-line view
+// draws: its captures name main's variables from its first line on, as
+// parameters do, though no line of the lambda declares them.
+test('a lambda\'s captures refer to main\'s variables from its first line', () => {
+  const trace = traces['through-a-lambda'];
+  const inside = trace.steps.filter((step) => step.frames.length === 3);
+  assert.ok(inside.length > 0);
+  for (const step of inside) {
+    const main = step.frames[0].variables;
+    const captures = ['first', 'second'].map((name) => step.frames[2].variables.find((v) => v.name === name));
+    assert.deepEqual(captures.map((v) => [v.refers_to, v.value]), ['x', 'y'].map((name) => main.find((v) => v.name === name))
+      .map((v) => [v.address, v.value]), `line ${step.line}`);
+  }
 });
 
 test('a variable\'s kind is read from its type, however its constness is written', () => {
