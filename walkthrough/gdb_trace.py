@@ -490,6 +490,17 @@ def start():
     gdb.execute("delete", to_string=True)
 
 
+def refuse_a_second_call(frames):
+    """A function of ours called while a call of it is still running (one
+    that calls itself) would give two frames the same boxes, each named by
+    its function and its name: no trace of it can tell them apart."""
+    names = [function_name(frame) for frame in frames]
+    if names[-1] in names[:-1]:
+        sal = frames[-2].find_sal()
+        raise Broken({"kind": "again", "function": names[-1],
+                      "where": {"file": sal.symtab.filename, "line": sal.line, "function": names[-2]}})
+
+
 def trace():
     start()
     registers = general_registers(gdb.newest_frame())
@@ -523,6 +534,7 @@ def trace():
             if here != last:
                 if last is None or depth > last[0]:
                     event = "call"
+                    refuse_a_second_call(frames)
                 elif depth < last[0]:
                     event = "return"
                 else:

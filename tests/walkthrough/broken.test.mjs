@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 //
 // A teacher's versions that cannot be traced: one that loops, crashes,
-// leaves early, never calls its routine or prints otherwise when nobody
-// watches. Each must stop the build with one message naming its folder and
+// leaves early, never calls its routine, calls itself or prints otherwise
+// when nobody watches. Each must stop the build with one message naming its folder and
 // what happened, with no traceback, within the limits the teachers' guide
 // states. A throwaway build is configured with all of them and builds their
 // programs alone; each is then traced by the command the build's own rule
@@ -269,6 +269,26 @@ void (exchange_values)(std::int32_t& first, std::int32_t& second) noexcept
 `,
     message: 'main ran to its end without calling exchange_values: does exchange_values.hpp make its call '
       + 'something else, such as by a macro?',
+  },
+  {
+    name: 'calls-itself',
+    what: 'a routine that calls itself, whose two calls\' boxes would share their names',
+    source: `#include "exchange_values.hpp"
+
+${SIGNATURE}
+{
+    if (first < second) {
+        exchange_values(second, first);
+        return;
+    }
+    const std::int32_t temporary = first;
+    first = second;
+    second = temporary;
+}
+`,
+    message: 'exchange_values is called again while a call of it is still running: the page names a variable by '
+      + 'its function and its name, so it cannot tell one call\'s from the other\'s. It was at line 6 of '
+      + 'exchange_values.cpp, in exchange_values',
   },
   {
     name: 'watched',
