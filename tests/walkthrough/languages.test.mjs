@@ -25,12 +25,17 @@ const texts = (message) => (typeof message === 'string' ? [message] : Object.val
 // The stretches of English's messages that are words of their own: what
 // lies between placeholders and marks, two words or more, and not said the
 // same in the other language.
+// With the tracer's own words for a value that is no number ("empty",
+// "holds 5"), which the page says in the language's words wherever it
+// shows one.
 function englishIn(language) {
   const theirs = Object.values(catalogue(language)).flatMap(texts).join('\n');
+  const values = ['value.empty', 'value.holds'].map((id) => english[id].replace(/\{\w+\}/g, '').trim())
+    .filter((word) => !theirs.includes(word));
   return [...new Set(Object.values(english).flatMap(texts)
     .flatMap((text) => text.split(/\{\w+\}|[*`]/))
     .map((part) => part.replace(/^[\s\p{P}]+|[\s\p{P}]+$/gu, ''))
-    .filter((part) => /\p{L}{2,}\s+\p{L}{2,}/u.test(part) && !theirs.includes(part)))];
+    .filter((part) => /\p{L}{2,}\s+\p{L}{2,}/u.test(part) && !theirs.includes(part))), ...values];
 }
 
 const LANGUAGES = [['es', 'Español'], ['pt-BR', 'Português (Brasil)']];
@@ -235,6 +240,27 @@ test('the tracer\'s words for a value that is no number are the language\'s', as
   }
 });
 
+// At a phone's width each variable is a block of its own, its name and
+// type side by side: a value said in words (a language's "not set yet" is
+// long in Portuguese) must not squeeze the type to a letter a line. A
+// long type may wrap, four characters a line at the least. Each version's
+// first step in every traced line, where none holds a value yet.
+test('at 320 px, in every language, no name or type of a variable is squeezed to a few letters a line', async () => {
+  for (const language of pageLanguages) {
+    for (const version of versions) {
+      const { page, close } = await openAfresh(`${address(version, 'every', 1)}&lang=${language}`, { width: 320 });
+      const broken = await page.$$eval('#frames [data-variable] :is(th, td.type)', (cells) => cells.map((cell) => {
+        const range = document.createRange();
+        range.selectNodeContents(cell);
+        const lines = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top))).size;
+        return [cell.textContent, lines];
+      }).filter(([text, lines]) => lines > Math.ceil(text.trim().length / 4)));
+      assert.deepEqual(broken, [], `${version} in ${language}`);
+      await close();
+    }
+  }
+});
+
 // The words each version's teacher wrote in its version.json.
 test('the header speaks of the version shown, in its label\'s language, and so does every version named', async () => {
   for (const language of pageLanguages) {
@@ -420,7 +446,8 @@ describe('in the pseudo-locale every word outside code is a catalogue\'s', { con
   for (const part of new Intl.ListFormat('en', { type: 'conjunction' }).formatToParts(['a', 'b', 'c'])) {
     if (part.type === 'literal') for (const word of part.value.match(/[A-Za-z]+/g) || []) known.add(word);
   }
-  const english = (text) => (text.match(/(?<![\p{L}\p{M}])[A-Za-z][A-Za-z0-9_]*(?![\p{L}\p{M}])/gu) || [])
+  // A name begins at no underscore: __closure is one name, not closure.
+  const english = (text) => (text.match(/(?<![\p{L}\p{M}_])[A-Za-z][A-Za-z0-9_]*(?![\p{L}\p{M}])/gu) || [])
     .filter((word) => !known.has(word) && !/^0x[0-9a-f]+$/.test(word) && !/^x[0-9a-f]+$/.test(word));
 
   for (const version of versions) {

@@ -9,16 +9,17 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  isPointer, address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, openAfresh, openPanel, pageLanguages,
+  catalogue, isPointer, address, choiceByWords, expected, labelOf, lessonVariables, lines, manifest, openAfresh, openPanel, pageLanguages,
   shownSteps, sourceLine, summaryOf, traces, refersToPointer,
 } from './browser.mjs';
 import { forward, printedOf, walked } from './walk.mjs';
 
 
 const versions = Object.keys(traces);
-// A value as the page writes it: a pair's numbers as C++ braces them.
+// A value as the page writes it: a pair's numbers as C++ braces them, an
+// object the tracer could not read (a lambda's) in the catalogue's words.
 const shown = (value) => (value === undefined ? 'not set yet'
-  : Array.isArray(value) ? `{${value.join(', ')}}` : String(value));
+  : Array.isArray(value) ? `{${value.join(', ')}}` : value === '{...}' ? catalogue('en')['value.object'] : String(value));
 const variable = (step, functionName, name) => step.frames.find((f) => f.function === functionName)
   ?.variables.find((v) => v.name === name);
 const pointsSomewhere = (v) => isPointer(v) && /^0x[0-9a-f]+$/i.test(String(v.value));

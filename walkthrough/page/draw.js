@@ -153,7 +153,7 @@ export const Draw = (() => {
       element('td', { class: 'type' }, variable.type),
       element('td', { class: 'where' }, ...addressed(variable.refers_to !== undefined
         ? say('where.refers', { address: variable.refers_to }) : (variable.address || ''))),
-      element('td', {}, value, changed ? element('span', { class: 'badge' },
+      element('td', { class: 'held' }, value, changed ? element('span', { class: 'badge' },
         ...addressed(was === undefined ? say('badge.set') : say('badge.changed', { value: Facts.shown(was) }))) : null),
       element('td', { class: 'refers' }, ...addressed(relation ? `${variable.refers_to !== undefined
         || Model.pointsTo(variable) !== undefined ? '\u2190 ' : ''}${relation}` : '')));
@@ -238,7 +238,7 @@ export const Draw = (() => {
     defs.append(marker);
     layer.append(defs);
     const gutter = parseFloat(getComputedStyle(area).paddingLeft);
-    let lane = 0;
+    const drawn = [];
     for (const frame of step.frames) {
       for (const variable of frame.variables) {
         const pointee = Model.pointsTo(variable, step);
@@ -248,33 +248,36 @@ export const Draw = (() => {
         const row = document.querySelector(`[data-variable="${CSS.escape(Model.key(frame, variable))}"]`);
         const from = row && row.querySelector(pointee === undefined ? 'th' : '.value');
         const to = document.querySelector(`[data-variable="${CSS.escape(Model.key(target.frame, target.variable))}"] th`);
-        if (!from || !to) continue;
-        const a = from.getBoundingClientRect();
-        const b = to.getBoundingClientRect();
-        const x1 = a.left - box.left;
-        const y1 = a.top + a.height / 2 - box.top;
-        const x2 = b.left - box.left;
-        const y2 = b.top + b.height / 2 - box.top;
-        // Each arrow its own lane in the gutter, so two never overlap.
-        const bend = Math.max(6, Math.min((pointee === undefined ? x1 : x2) - 4, gutter - 4) - 9 * lane);
-        lane += 1;
-        const text = Facts.relationText(trace, index, frame, variable);
-        const path = svg('path', {
-          d: pointee === undefined
-            ? `M ${x1} ${y1} C ${x1 - bend} ${y1}, ${x2 - bend} ${y2}, ${x2 - 2} ${y2}`
-            : pointerPath(from, row, to, box, x2 - bend),
-          class: 'arrow',
-          'marker-end': 'url(#head)',
-          [pointee === undefined ? 'data-refers' : 'data-points']: Model.key(frame, variable),
-          'data-to': Model.key(target.frame, target.variable),
-          'aria-label': text,
-        });
-        const title = svg('title', {});
-        title.textContent = text;
-        path.append(title);
-        layer.append(path);
+        if (from && to) drawn.push({ frame, variable, pointee, target, row, from, to });
       }
     }
+    // Each arrow its own lane in the gutter, so two never overlap: 9 px
+    // apart, closer where more arrows than that would fit.
+    const apart = Math.min(9, (gutter - 10) / Math.max(1, drawn.length - 1));
+    drawn.forEach(({ frame, variable, pointee, target, row, from, to }, lane) => {
+      const a = from.getBoundingClientRect();
+      const b = to.getBoundingClientRect();
+      const x1 = a.left - box.left;
+      const y1 = a.top + a.height / 2 - box.top;
+      const x2 = b.left - box.left;
+      const y2 = b.top + b.height / 2 - box.top;
+      const bend = Math.max(6, Math.min((pointee === undefined ? x1 : x2) - 4, gutter - 4) - apart * lane);
+      const text = Facts.relationText(trace, index, frame, variable);
+      const path = svg('path', {
+        d: pointee === undefined
+          ? `M ${x1} ${y1} C ${x1 - bend} ${y1}, ${x2 - bend} ${y2}, ${x2 - 2} ${y2}`
+          : pointerPath(from, row, to, box, x2 - bend),
+        class: 'arrow',
+        'marker-end': 'url(#head)',
+        [pointee === undefined ? 'data-refers' : 'data-points']: Model.key(frame, variable),
+        'data-to': Model.key(target.frame, target.variable),
+        'aria-label': text,
+      });
+      const title = svg('title', {});
+      title.textContent = text;
+      path.append(title);
+      layer.append(path);
+    });
   }
 
   function step(trace, index, before, asking = false, only = null) {

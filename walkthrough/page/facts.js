@@ -75,8 +75,10 @@ export const Facts = (() => {
     const step = trace.steps[index];
     const done = Model.effectsBetween(trace, before, index);
     const clauses = [];
-    // A pair's value as C++ writes it, never as a list of words.
-    const raw = (value) => (value !== null && typeof value === 'object' ? shown(value) : value);
+    // A value as its box shows it: a pair's as C++ writes it, never as a
+    // list of words; the tracer's words for what is no number, the
+    // language's.
+    const raw = (value) => (value === undefined || value === null ? value : shown(value));
     for (const change of done.changes) {
       if (only && !only.has(change.variable)) continue;
       const words = { name: change.name, owner: whose(change.frame, change.name), from: raw(change.from),
