@@ -78,11 +78,11 @@ export const Facts = (() => {
     // A value as its box shows it: a pair's as C++ writes it, never as a
     // list of words; the tracer's words for what is no number, the
     // language's.
-    const raw = (value) => (value === undefined || value === null ? value : shown(value));
+    const asShown = (value) => (value === undefined || value === null ? value : shown(value));
     for (const change of done.changes) {
       if (only && !only.has(change.variable)) continue;
-      const words = { name: change.name, owner: whose(change.frame, change.name), from: raw(change.from),
-        to: raw(change.to), value: raw(change.to) };
+      const words = { name: change.name, owner: whose(change.frame, change.name), from: asShown(change.from),
+        to: asShown(change.to), value: asShown(change.to) };
       if (change.again) {
         clauses.push(say('change.again', words));
         continue;
