@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: MIT
 #
 # Flag probes. Reads: the C++ compiler. Defines:
-#   exchange_demo_probe(<result> [COMPILE <flag>...] [LINK <flag>...])
+#   exchange_demo_probe(<result> [QUIET] [COMPILE <flag>...] [LINK <flag>...])
 #     sets <result> to ON where a small program builds with all the flags
-#     together and draws no warning, OFF otherwise;
+#     together and draws no warning, OFF otherwise; says which unless QUIET;
 #   exchange_demo_use_flag_set([COMPILE <flag>...] [LINK <flag>...])
 #     puts all the flags onto exchange_demo_options if they pass together;
 #   exchange_demo_use_flags(<COMPILE|LINK|BOTH> <flag>...)
-#     puts each flag that passes on its own onto exchange_demo_options.
+#     puts each flag that passes onto exchange_demo_options: the list at
+#     once where it passes together, else each half, down to the flags
+#     that fail on their own. A toolchain that takes every flag costs one
+#     probe, one that lacks a few some more, rather than one a flag.
 # A flag that a toolchain merely ignores draws a warning, so it fails.
 
 include_guard(GLOBAL)
@@ -31,7 +34,7 @@ set(exchange_demo_probe_complaints
     "[Ww]arning" "unused" "ignored" "[Uu]nrecogni[sz]ed" "[Uu]nknown")
 
 function(exchange_demo_probe result)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMPILE;LINK")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "QUIET" "" "COMPILE;LINK")
     # The cached answer is keyed by what was tried, so editing a list or
     # changing compiler probes again in an existing build folder.
     string(SHA1 key "${CMAKE_CXX_COMPILER}|${CMAKE_CXX_COMPILER_VERSION}|${CMAKE_CXX_FLAGS}|${arg_COMPILE}|${arg_LINK}")
@@ -78,11 +81,15 @@ function(exchange_demo_probe result)
         set(${cache}_WHY "${why}" CACHE INTERNAL "")
     endif()
     if(${cache})
-        message(STATUS "exchange-demo: ${flags}: yes")
         set(${result} ON PARENT_SCOPE)
     else()
-        message(STATUS "exchange-demo: ${flags}: no (${${cache}_WHY})")
         set(${result} OFF PARENT_SCOPE)
+    endif()
+    if(arg_QUIET)
+    elseif(${cache})
+        message(STATUS "exchange-demo: ${flags}: yes")
+    else()
+        message(STATUS "exchange-demo: ${flags}: no (${${cache}_WHY})")
     endif()
 endfunction()
 
@@ -96,15 +103,28 @@ function(exchange_demo_use_flag_set)
 endfunction()
 
 function(exchange_demo_use_flags where)
-    foreach(flag IN LISTS ARGN)
-        set(compile "")
-        set(link "")
-        if(where MATCHES "^(COMPILE|BOTH)$")
-            set(compile ${flag})
-        endif()
-        if(where MATCHES "^(LINK|BOTH)$")
-            set(link ${flag})
-        endif()
+    set(compile "")
+    set(link "")
+    if(where MATCHES "^(COMPILE|BOTH)$")
+        set(compile ${ARGN})
+    endif()
+    if(where MATCHES "^(LINK|BOTH)$")
+        set(link ${ARGN})
+    endif()
+    list(LENGTH ARGN count)
+    if(count LESS 2)
         exchange_demo_use_flag_set(COMPILE ${compile} LINK ${link})
-    endforeach()
+        return()
+    endif()
+    # A failing list is split, not reported: its flags are, each half in turn.
+    exchange_demo_probe(ok QUIET COMPILE ${compile} LINK ${link})
+    if(ok)
+        exchange_demo_use_flag_set(COMPILE ${compile} LINK ${link})
+        return()
+    endif()
+    math(EXPR half "${count} / 2")
+    list(SUBLIST ARGN 0 ${half} first)
+    list(SUBLIST ARGN ${half} -1 second)
+    exchange_demo_use_flags(${where} ${first})
+    exchange_demo_use_flags(${where} ${second})
 endfunction()

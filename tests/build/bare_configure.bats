@@ -46,10 +46,35 @@ build_in_folder() {
     build_in_folder unused-warning-ignored-unknown
     cmp elsewhere/build/exchange-demo unused-warning-ignored-unknown/build/exchange-demo
     # Every flag probed answers as it does elsewhere, each no with why.
-    diff <(grep -o 'exchange-demo: .*: [a-z]*' elsewhere.configure.log | sed 's|=[^ ]*elsewhere/|=<dir>/|') \
+    diff <(grep -o 'exchange-demo: .*: [a-z]*' elsewhere.configure.log | sed 's|=[^ ]*elsewhere/|=<dir>/|g') \
         <(grep -o 'exchange-demo: .*: [a-z]*' unused-warning-ignored-unknown.configure.log |
-            sed 's|=[^ ]*unused-warning-ignored-unknown/|=<dir>/|')
+            sed 's|=[^ ]*unused-warning-ignored-unknown/|=<dir>/|g')
     ! grep 'exchange-demo: .*: no$' unused-warning-ignored-unknown.configure.log
+}
+
+# The flags configure gives the program's main.cpp, one a line.
+main_flags() {
+    python3 -c 'import json, shlex, sys
+entry = next(e for e in json.load(open(sys.argv[1])) if e["file"].endswith("/src/main.cpp"))
+print("\n".join(word for word in shlex.split(entry["command"]) if word.startswith("-W")))' "$1/compile_commands.json"
+}
+
+@test "a flag the compiler refuses costs only itself: the others probed with it stay on" {
+    # The same compiler, refusing one warning of the middle of its list.
+    printf '#!/bin/sh\nfor word; do [ "$word" = -Wshadow ] && { echo "error: unrecognized option -Wshadow" >&2; exit 1; }; done\nexec "%s" "$@"\n' \
+        "$EXCHANGE_DEMO_CXX" >refusing
+    chmod +x refusing
+    for compiler in "$EXCHANGE_DEMO_CXX" "$PWD/refusing"; do
+        "$CMAKE_COMMAND" -S "$EXCHANGE_DEMO_SOURCE_DIR" -B "build-${compiler##*/}" -G "Unix Makefiles" \
+            -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+            >"${compiler##*/}.log" 2>&1 || { cat "${compiler##*/}.log"; return 1; }
+    done
+    main_flags "build-${EXCHANGE_DEMO_CXX##*/}" >plain
+    main_flags build-refusing >refused
+    grep -qx -- -Wshadow plain
+    grep -qx -- -Wextra plain
+    diff <(grep -vx -- -Wshadow plain) refused
+    grep -q 'exchange-demo: -Wshadow: no (does not build' refusing.log
 }
 
 # Configures developer mode with the given options and the search paths cut
