@@ -154,14 +154,21 @@ KEY = 8
 LEAST = 24
 
 
-def delta(base, target):
-    """`target` as operations on `base`: a copy is varint(length << 1 | 1)
-    then varint(offset), bytes of its own varint(length << 1) then them."""
+def starts_of(base):
+    """Where each run of KEY bytes of `base` starts, its first four places:
+    made once for all the versions, as it costs more than a delta."""
     starts = {}
     for at in range(len(base) - KEY + 1):
         found = starts.setdefault(base[at:at + KEY], [])
         if len(found) < 4:
             found.append(at)
+    return starts
+
+
+def delta(base, starts, target):
+    """`target` as operations on `base`, whose starts_of() are `starts`: a
+    copy is varint(length << 1 | 1) then varint(offset), bytes of its own
+    varint(length << 1) then them."""
     out, own, at = bytearray(), bytearray(), 0
 
     def flush():
@@ -299,9 +306,10 @@ def main(argv):
     english = catalogues.SOURCE
     costs = []
     late_traces, late_modules = [], []
+    starts = starts_of(modules[0])
     for version, trace, module in zip(given[1:], traces[1:], modules[1:]):
         trace_text = packed(json.dumps(trace, ensure_ascii=False, separators=(",", ":")).encode("utf-8"))
-        module_text = packed(delta(modules[0], module))
+        module_text = packed(delta(modules[0], starts, module))
         late_traces.append('<script type="application/octet-stream" id="trace-%s">%s</script>' % (
             version["name"], trace_text))
         late_modules.append('<script type="application/octet-stream" id="module-%s">%s</script>' % (
