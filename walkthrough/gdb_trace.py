@@ -175,30 +175,45 @@ def frame_symbols(frame):
     return found
 
 
-REACHED = {}  # frame id -> (its function, the lines it has begun since its call)
+REACHED = {}  # frame id -> (its function, the lines it has begun since its call, its locals declared)
 
 
 def begin_line(frame, line, called):
     """Notes that a frame begins a line. A frame just called starts with
-    none: the next call at the same depth has the same frame id."""
+    none: the next call at the same depth has the same frame id. A local
+    declared stays so while it is in scope, though the line table goes
+    back to a line before it: a lambda reads its captures on its first
+    line between its statements. Out of scope, as between a loop's rounds,
+    it is declared again only by its line."""
     key = str(frame)
     name = function_name(frame)
     if called or key not in REACHED or REACHED[key][0] != name:
-        REACHED[key] = (name, set())
-    REACHED[key][1].add(line)
+        REACHED[key] = (name, set(), set())
+    lines, declared = REACHED[key][1], REACHED[key][2]
+    lines.add(line)
+    in_scope = {(symbol.name, symbol.line) for symbol in frame_symbols(frame) if not symbol.is_argument}
+    declared.intersection_update(in_scope)
+    declared.update(local for local in in_scope if ran_by_lines(lines, local[1], line))
 
 
-def declaration_ran(frame, line, here):
-    """Whether a local declared on `line` has been declared in this frame,
-    now at line `here`: the frame began a line from its declaration on and
-    before here. C++ lets no jump pass an initialised declaration into its
+def ran_by_lines(lines, line, here):
+    """Whether, of the lines a frame has begun, one is from `line` on and
+    before `here`."""
+    return any(line <= begun < here for begun in lines)
+
+
+def declaration_ran(frame, name, line, here):
+    """Whether the local `name`, declared on `line`, has been declared in
+    this frame, now at line `here`: the frame began a line from its
+    declaration on and before here, or did so and has kept it in scope
+    since. C++ lets no jump pass an initialised declaration into its
     scope, but a return before one lands on the closing brace, inside it:
     the storage there holds garbage. gdb gives a lambda's captures no line:
     they are there from its start, as parameters are."""
     if line == 0:
         return True
-    lines = REACHED.get(str(frame), (None, ()))[1]
-    return any(line <= begun < here for begun in lines)
+    _, lines, declared = REACHED.get(str(frame), (None, (), ()))
+    return ran_by_lines(lines, line, here) or (name, line) in declared
 
 
 def variables(frame):
@@ -211,7 +226,7 @@ def variables(frame):
     for symbol in found:
         value = symbol.value(frame)
         entry = {"name": symbol.name, "type": str(symbol.type)}
-        declared = symbol.is_argument or declaration_ran(frame, symbol.line, here)
+        declared = symbol.is_argument or declaration_ran(frame, symbol.name, symbol.line, here)
         if value.type.strip_typedefs().code == gdb.TYPE_CODE_REF:
             if declared:
                 target = value.referenced_value()
@@ -305,7 +320,7 @@ def memory_state(frames, before):
         for name, address, kind, line in objects(frame):
             key = (name, address)
             contents = bytes(inferior.read_memory(address, kind.sizeof))
-            has_value = not prologue if line is None else declaration_ran(frame, line, here)
+            has_value = not prologue if line is None else declaration_ran(frame, name, line, here)
             if key in before:
                 has_value = has_value or before[key][2] or before[key][0] != contents
             state[key] = (contents, kind, has_value)

@@ -430,3 +430,28 @@ test('a reference bound and a const pointer passed are said as what they are', (
   assert.match(Facts.sentence(trace, lesson[back], lesson[back - 1], false, Model.exchangeUses(trace)),
     /exchange_values hands back \{4, 3\}/);
 });
+
+// Locals as the trace holds them. The line table goes back to an earlier
+// line inside a local's scope: to a lambda's first line between its
+// statements, to a loop's own line between its rounds. A local whose
+// declaration has run holds its value there, until its scope ends; a
+// loop's body declares its locals again each round. Each local with the
+// line its source declares it on.
+const LOCALS = [['through-a-lambda', 'operator', 'temporary', 9], ['twice-in-a-loop', 'exchange_values', 'round', 6],
+  ['twice-in-a-loop', 'exchange_values', 'temporary', 7]];
+test('a local declared holds its value until its scope ends, whatever earlier line the line table goes back to', () => {
+  for (const [version, routine, name, declared] of LOCALS) {
+    let ran = false;
+    let seen = 0;
+    for (const step of traces[version].steps.filter((s) => s.function === routine)) {
+      const local = step.frames.at(-1).variables.find((v) => v.name === name);
+      // Out of scope: a loop's next round declares it again.
+      if (!local) ran = false;
+      else if (ran) {
+        seen += 1;
+        assert.ok('value' in local, `${version}: ${name} lost its value at line ${step.line}`);
+      } else ran = step.line > declared;
+    }
+    assert.ok(seen > 0, `${version}: ${name} is never past its declaration`);
+  }
+});
