@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import {
   catalogue,
-  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, openAfresh, openPanel,
+  address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, manifest, openAfresh, openPanel,
   pageBuiltFrom, pageLanguages, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo, newPage,
 } from './browser.mjs';
 import { choicesOf as choicesInEnglish, printedOf, readable, shownBut, tried, walked } from './walk.mjs';
@@ -38,6 +38,13 @@ function englishIn(language) {
     .filter((part) => /\p{L}{2,}\s+\p{L}{2,}/u.test(part) && !theirs.includes(part))), ...values];
 }
 
+// A teacher's label and summary are the teacher's words, in whichever
+// language they were written: never the page's messages left in English.
+const ours = join(process.env.SOURCE_DIR, 'walkthrough', 'versions');
+const teachers = manifest.versions.filter((version) => !version.folder.startsWith(ours)).map((version) => version.name);
+const withoutTeachers = (text, language) => teachers.flatMap((name) => [labelOf(name, language), summaryOf(name, language)])
+  .reduce((left, words) => left.split(words.replace(/\s+/g, ' ')).join(' '), text);
+
 const LANGUAGES = [['es', 'Español'], ['pt-BR', 'Português (Brasil)']];
 const VIEWS = ['lesson', 'every', 'simulate'];
 
@@ -56,7 +63,8 @@ describe('every step of every version in Spanish and Brazilian Portuguese, no En
         assert.ok(left.length > 50, 'too few English messages to look for');
         for (const view of VIEWS) {
           const { visits, lang, problems } = await walkOf(version, language, view);
-          for (const { n, readable: text } of visits) {
+          for (const { n, readable: read } of visits) {
+            const text = withoutTeachers(read, language);
             for (const words of left) assert.ok(!text.includes(words), `${view} step ${n}: "${words}" in ${language}\n${text}`);
           }
           assert.equal(lang, language);
