@@ -11,7 +11,9 @@
 # release, natively and for WebAssembly, so each trace can show what ships
 # of its exchange_values.
 # Reads: exchange_demo_require, exchange_demo_missing (tools.cmake), exchange_demo_options,
-# EXCHANGE_DEMO_DEVELOPER.
+# EXCHANGE_DEMO_DEVELOPER, and EXCHANGE_DEMO_WALKTHROUGH_TRACES_ONLY: set by the
+# tests that read the traces alone, for the traces without the release builds
+# (so with nothing of what ships), and no page.
 # Defines the targets walkthrough (the page and every trace), those of
 # walkthrough_versions.cmake, those of scorm.cmake (the page packaged for
 # course sites), walkthrough-release and walkthrough-wasm (what
@@ -103,21 +105,28 @@ function(walkthrough_release name dir)
         INSTALL_COMMAND "")
 endfunction()
 
-# The shipped WebAssembly program.
-walkthrough_release(walkthrough-wasm ${wasm_dir}
-    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/wasm32-wasi.cmake
-    BUILD_BYPRODUCTS ${wasm_byproducts})
+# The shipped WebAssembly program, and the program as it ships on this
+# machine, with this build's compiler.
+set(releases "")
+if(NOT EXCHANGE_DEMO_WALKTHROUGH_TRACES_ONLY)
+    walkthrough_release(walkthrough-wasm ${wasm_dir}
+        CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/wasm32-wasi.cmake
+        BUILD_BYPRODUCTS ${wasm_byproducts})
+    walkthrough_release(walkthrough-release ${release_dir}
+        CMAKE_ARGS -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+        BUILD_BYPRODUCTS ${release_byproducts})
+    set(releases walkthrough-release walkthrough-wasm)
+endif()
 
-# The program as it ships on this machine, with this build's compiler.
-walkthrough_release(walkthrough-release ${release_dir}
-    CMAKE_ARGS -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-    BUILD_BYPRODUCTS ${release_byproducts})
-set(releases walkthrough-release walkthrough-wasm)
-
-# The tracer's --shipped arguments: exchange_values as each release ships it.
+# The tracer's --shipped arguments: exchange_values as each release ships
+# it, none where nothing is released.
 function(walkthrough_shipped variable program module library)
-    set(${variable} --shipped ${CMAKE_LIBRARY_ARCHITECTURE} ${program}
-        --shipped wasm32-wasi ${module} ${library} PARENT_SCOPE)
+    if(releases)
+        set(${variable} --shipped ${CMAKE_LIBRARY_ARCHITECTURE} ${program}
+            --shipped wasm32-wasi ${module} ${library} PARENT_SCOPE)
+    else()
+        set(${variable} "" PARENT_SCOPE)
+    endif()
 endfunction()
 walkthrough_shipped(exchange_demo_walkthrough_shipped ${release_dir}/exchange-demo
     ${exchange_demo_walkthrough_module} ${wasm_dir}/libexchange_values.a)
@@ -170,6 +179,11 @@ foreach(name folder IN ZIP_LISTS versions exchange_demo_walkthrough_folders)
         list(APPEND page_inputs walkthrough-${name})
     endif()
 endforeach()
+
+if(NOT releases)
+    add_custom_target(walkthrough ALL DEPENDS ${traces})
+    return()
+endif()
 
 file(GLOB messages CONFIGURE_DEPENDS ${source}/messages/*.json)
 add_custom_command(OUTPUT ${exchange_demo_walkthrough_manifest}

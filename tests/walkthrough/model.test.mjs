@@ -47,7 +47,9 @@ function configured(build, given) {
 
 before(() => {
   const build = process.env.MODEL_BUILD || join(work, 'build');
-  const given = settings(build, folders);
+  // The model reads nothing of what ships: the traces alone, without the
+  // release builds that would say it.
+  const given = [...settings(build, folders), '-DEXCHANGE_DEMO_WALKTHROUGH_TRACES_ONLY=ON'];
   if (!configured(build, given)) execFileSync(process.env.CMAKE, given, { stdio: 'pipe' });
   const names = ['by-value', 'by-pointer', ...folders.map((folder) => folder.split('/').pop())];
   const files = { 'by-reference': 'exchange-demo-trace.json',
