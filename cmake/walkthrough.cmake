@@ -180,6 +180,7 @@ foreach(name folder IN ZIP_LISTS versions exchange_demo_walkthrough_folders)
     endif()
 endforeach()
 
+# The traces alone: the page's Run and its listings need what ships.
 if(NOT releases)
     add_custom_target(walkthrough ALL DEPENDS ${traces})
     return()
