@@ -54,7 +54,7 @@ endif()
 # What only the tests need: the browser that drives the page, node for its
 # driver and npm to install it, and pdftotext to read the printed page.
 if(EXCHANGE_DEMO_DEVELOPER)
-    exchange_demo_require(CHROMIUM_PROGRAM chromium chromium)
+    exchange_demo_require(CHROMIUM_PROGRAM chromium-headless-shell chromium-headless-shell)
     exchange_demo_require(NODE_PROGRAM node nodejs)
     exchange_demo_require(NPM_PROGRAM npm npm)
     exchange_demo_require(PDFTOTEXT_PROGRAM pdftotext poppler-utils)

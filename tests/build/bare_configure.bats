@@ -106,7 +106,7 @@ install_command_packages() {
     # configure options | scripts/packages checks | tools that must be named
     local cases=(
         "|developer|bats python3 strace gdb lintian clang-format clang-tidy cppcheck"
-        "-DCMAKE_BUILD_TYPE=Debug -DEXCHANGE_DEMO_WALKTHROUGH=ON -DEXCHANGE_DEMO_LINT=OFF|developer walkthrough|bats gdb chromium node npm pdftotext clang++-$llvm"
+        "-DCMAKE_BUILD_TYPE=Debug -DEXCHANGE_DEMO_WALKTHROUGH=ON -DEXCHANGE_DEMO_LINT=OFF|developer walkthrough|bats gdb chromium-headless-shell node npm pdftotext clang++-$llvm"
     )
     for case in "${cases[@]}"; do
         IFS='|' read -r options checks tools <<<"$case"

@@ -15,7 +15,7 @@ page_tools() {
     # binutils, which g++ brings
     echo ar ranlib ld nm objcopy objdump readelf strip addr2line
 }
-test_tools="chromium node npm npx pdftotext bats clang-format clang-tidy cppcheck lintian strace"
+test_tools="chromium-headless-shell chromium node npm npx pdftotext bats clang-format clang-tidy cppcheck lintian strace"
 
 # The teacher preset's own settings, configured afresh in ./build, with
 # CMake's searches cut off: only what "$@" hands over can be found.
