@@ -14,7 +14,7 @@ import { describe, test } from 'node:test';
 import {
   catalogue,
   address, choiceByWords, arrowsSeen, axeViolations, drawn, expected, labelOf, manifest, openAfresh, openPanel,
-  pageBuiltFrom, pageLanguages, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo, newPage,
+  lessonStep, pageBuiltFrom, pageLanguages, screens, shownSteps, summaryOf, traceFileOf, traces, versions, choose, goTo, newPage,
 } from './browser.mjs';
 import { choicesOf as choicesInEnglish, printedOf, readable, shownBut, tried, walked } from './walk.mjs';
 
@@ -265,6 +265,27 @@ test('at 320 px, in every language, no name or type of a variable is squeezed to
       }).filter(([text, lines]) => lines > Math.ceil(text.trim().length / 4)));
       assert.deepEqual(broken, [], `${version} in ${language}`);
       await close();
+    }
+  }
+});
+
+test('in every language, at a phone\'s width and a desktop\'s, each line\'s mark stays beside that line', async () => {
+  for (const language of pageLanguages) {
+    for (const version of versions) {
+      // Where a caller waits and the routine runs: a mark on each.
+      const step = lessonStep(version, (s) => s.frames.length > 1);
+      for (const width of [320, 1280]) {
+        const { page, close } = await openAfresh(`${address(version, 'lesson', step)}&lang=${language}`, { width });
+        const marks = await page.$$eval('.source li', (items) => items.filter((item) => item.querySelector('.mark'))
+          .map((item) => {
+            const [line, mark] = [item.getBoundingClientRect(), item.querySelector('.mark').getBoundingClientRect()];
+            return { line: Number(item.dataset.line), words: item.querySelector('.mark').textContent,
+              outside: mark.top < line.top - 0.5 || mark.bottom > line.bottom + 0.5 };
+          }));
+        assert.ok(marks.length >= 2, `${version} in ${language} at ${width} px: ${JSON.stringify(marks)}`);
+        assert.deepEqual(marks.filter((mark) => mark.outside), [], `${version} in ${language} at ${width} px`);
+        await close();
+      }
     }
   }
 });
